@@ -1,0 +1,142 @@
+#include "shell/prod_tervak.h"
+
+#include "shell/modbus_rtu.h"
+#include "shell/port_scan.h"
+#include "shell/prod_thread.h"
+#include "shell/settings_file.h"
+#include "shell/worker_pair.h"
+#include "ui_prod_tervak.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// The identification's first wait, in milliseconds.
+const QString identificationWait = QStringLiteral("1000");
+// Longest the one identification exchange can take, with its pause and closing.
+constexpr unsigned long identificationBoundMs = 2 * 1000 + 500;
+
+} // namespace
+
+prod_tervak::prod_tervak(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui_prod_tervak)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    scan_timer = new QTimer();
+    scan_timer->setInterval(1000);
+    scan_timer->start();
+    connect(scan_timer, &QTimer::timeout, this, &prod_tervak::find_com_ports);
+
+    baud_rates = modbus_rtu::eightRateBaudList();
+    ui->cmb_baud->addItems(baud_rates);
+    ui->cmb_baud->setCurrentIndex(1);
+
+    type_titles.insert("0201", "ЗОЛТ 4-11");
+    type_titles.insert("0202", "ЗОЛТ 4-21");
+    type_titles.insert("0203", "ЗОЛТ 4-31");
+    type_titles.insert("0401", "ЛТ-6 контроль контакта");
+
+    ui->cmb_baud->setCurrentIndex(settings_file::storedBaudIndex());
+    ui->spin_address_device->setValue(settings_file::storedAddress());
+}
+
+prod_tervak::~prod_tervak()
+{
+    // The scan runs on while hidden; it must not outlive the window.
+    delete scan_timer;
+    if (worker)
+        worker->requestStop();
+    worker_pair::waitForEnd(worker_thread, identificationBoundMs);
+    delete ui;
+}
+
+void prod_tervak::find_com_ports()
+{
+    port_scan::scan(ui->cmb_com, ui->btn_conn);
+}
+
+void prod_tervak::en_dis_comp(int per)
+{
+    const bool connected = per == 1;
+    ui->btn_conn->setEnabled(!connected);
+    ui->btn_disconn->setEnabled(connected);
+    ui->spin_address_device->setEnabled(!connected);
+    ui->cmb_com->setEnabled(!connected);
+    ui->cmb_baud->setEnabled(!connected);
+}
+
+void prod_tervak::comport_openss(QString znach)
+{
+    if (znach == "err") {
+        QMessageBox::information(this, "Ошибка", "Не удалось открыть порт");
+        en_dis_comp(0);
+    } else if (znach == "off") {
+        en_dis_comp(0);
+        QMessageBox::information(this, "ЗОЛТ", "Устройство не подключено. Проверьте!!!");
+    } else {
+        en_dis_comp(1);
+    }
+}
+
+void prod_tervak::vivod_na_ui(QString, QString)
+{
+}
+
+void prod_tervak::commit_vershion_dvk(QString addr, QString per)
+{
+    settings_file::writeConnection({ui->cmb_baud->currentText(), ui->cmb_baud->currentIndex(),
+                                    ui->spin_address_device->text(), identificationWait});
+    if (addr != "FFF0")
+        return;
+    open_panel(per, 1);
+}
+
+bool prod_tervak::open_panel(const QString &, int)
+{
+    return false;
+}
+
+void prod_tervak::on_btn_conn_clicked()
+{
+    worker_thread = new QThread();
+    worker = new prod_thread();
+    worker_pair::join(worker_thread.data(), worker.data());
+    connect(worker, &prod_thread::opens_port, this, &prod_tervak::comport_openss);
+    connect(worker, &prod_thread::send_vershion_prod, this, &prod_tervak::commit_vershion_dvk);
+    worker->setcomports(ui->cmb_com->currentText());
+    worker->setbauderate(ui->cmb_baud->currentText());
+    worker->setaddr_device(ui->spin_address_device->text());
+    worker->setspin_timout(identificationWait);
+    worker_pair::start(worker_thread, worker);
+}
+
+void prod_tervak::on_btn_disconn_clicked()
+{
+    en_dis_comp(0);
+}
+
+void prod_tervak::on_action_2_triggered()
+{
+    QApplication::quit();
+}
+
+void prod_tervak::on_action_4_11_triggered()
+{
+    open_panel("0201", 0);
+}
+
+void prod_tervak::on_action_4_21_triggered()
+{
+    open_panel("0202", 0);
+}
+
+void prod_tervak::on_action_4_31_triggered()
+{
+    open_panel("0203", 0);
+}

@@ -1,0 +1,278 @@
+#include "shell/modbus_rtu.h"
+#include "simdevice.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QtTest>
+
+using modbus_rtu::collectReply;
+using modbus_rtu::lengthIs;
+
+// The exchange as a worker runs it, over a pseudo-terminal to the simulated device.
+class tst_modbus_rtu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crc_data();
+    void crc();
+    void requestFrames_data();
+    void requestFrames();
+    void validCrc();
+    void pause_data();
+    void pause();
+    void openConfiguresKnownRates_data();
+    void openConfiguresKnownRates();
+    void openFailsForMissingPort();
+
+    void replyAccepted_data();
+    void replyAccepted();
+    void wrongLengthEndsUnanswered();
+    void silenceTakesTheFirstWait();
+    void endlessStreamIsBounded();
+    void staleInputIsDiscarded();
+    void secondChanceTakesAFreshReply();
+    void vanishedPortDoesNotSpin();
+
+private:
+    QByteArray exchange(SimDevice &device, QSerialPort &port, const QString &request, int expected,
+                        int firstWait = 300, bool *answered = nullptr);
+};
+
+void tst_modbus_rtu::crc_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("crc");
+    QTest::newRow("check value") << QByteArray("123456789") << 0x4B37;
+    QTest::newRow("empty") << QByteArray() << 0xFFFF;
+    QTest::newRow("read FFF0") << QByteArray::fromHex("0103FFF00001") << 0x2DB4;
+}
+
+void tst_modbus_rtu::crc()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, crc);
+    QCOMPARE(int(modbus_rtu::crc16(data)), crc);
+}
+
+void tst_modbus_rtu::requestFrames_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("word");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("FFF0 at 1") << 1 << "03" << "FFF0" << 1 << "0103FFF00001b42d";
+    QTest::newRow("FFF0 at 10") << 10 << "03" << "FFF0" << 1 << "0a03FFF00001b556";
+    QTest::newRow("FFF0 at 247") << 247 << "03" << "FFF0" << 1 << "f703FFF00001a0bb";
+    QTest::newRow("mode 3") << 1 << "06" << "1000" << 3 << "010610000003cd0b";
+    QTest::newRow("address 247") << 1 << "06" << "1010" << 247 << "0106101000f7cd49";
+}
+
+void tst_modbus_rtu::requestFrames()
+{
+    QFETCH(int, address);
+    QFETCH(QString, function);
+    QFETCH(QString, code);
+    QFETCH(int, word);
+    QFETCH(QString, text);
+    // Computed digits are lower case, the register code stays as written.
+    QCOMPARE(modbus_rtu::requestText(address, function, code, quint16(word)), text);
+    QCOMPARE(modbus_rtu::crcText(text), text.mid(14, 2) + text.mid(12, 2));
+}
+
+void tst_modbus_rtu::validCrc()
+{
+    const QByteArray reply = QByteArray::fromHex("0103020201 78E4");
+    QVERIFY(modbus_rtu::hasValidCrc(reply));
+    for (int i = 0; i < reply.size(); ++i)
+        QVERIFY2(!modbus_rtu::hasValidCrc(SimDevice::corrupted(reply, i)), qPrintable(QString::number(i)));
+    QVERIFY(!modbus_rtu::hasValidCrc(QByteArray::fromHex("01")));
+    QVERIFY(modbus_rtu::isExceptionReply(QByteArray::fromHex("018302C0F1"), 2));
+    QVERIFY(!modbus_rtu::isExceptionReply(QByteArray::fromHex("018302C0F2"), 2));
+    QVERIFY(!modbus_rtu::isExceptionReply(SimDevice::exceptionReply(1, 3, 4), 2));
+}
+
+void tst_modbus_rtu::pause_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("ms");
+    const QList<QPair<int, int>> table{{2400, 16}, {4800, 8},  {9600, 4},  {14400, 3},  {19200, 2},
+                                       {28800, 1}, {38400, 1}, {57600, 1}, {76800, 1}, {115200, 0}};
+    for (const auto &[baud, ms] : table)
+        QTest::newRow(qPrintable(QString::number(baud))) << baud << ms;
+}
+
+void tst_modbus_rtu::pause()
+{
+    QFETCH(int, baud);
+    QFETCH(int, ms);
+    QCOMPARE(modbus_rtu::interFramePauseMs(baud), ms);
+}
+
+void tst_modbus_rtu::openConfiguresKnownRates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("2400") << "2400" << 2400;
+    QTest::newRow("115200") << "115200" << 115200;
+    QTest::newRow("empty keeps the rate") << "" << 0;
+    QTest::newRow("near miss keeps the rate") << "19200 " << 0;
+}
+
+void tst_modbus_rtu::openConfiguresKnownRates()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    SimDevice device;
+    QSerialPort port;
+    const qint32 before = port.baudRate();
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), text));
+    QCOMPARE(port.baudRate(), expected ? expected : before);
+    QCOMPARE(port.dataBits(), QSerialPort::Data8);
+    QCOMPARE(port.stopBits(), QSerialPort::OneStop);
+    modbus_rtu::closePort(port);
+    QVERIFY(!port.isOpen());
+}
+
+void tst_modbus_rtu::openFailsForMissingPort()
+{
+    QSerialPort port;
+    QVERIFY(!modbus_rtu::openPort(port, "/dev/no-such-port", "19200"));
+}
+
+QByteArray tst_modbus_rtu::exchange(SimDevice &device, QSerialPort &port, const QString &request,
+                                    int expected, int firstWait, bool *answered)
+{
+    modbus_rtu::sendRequest(port, request);
+    const auto reply = collectReply(port, firstWait, lengthIs(expected));
+    if (answered)
+        *answered = reply.has_value();
+    Q_UNUSED(device);
+    return reply.value_or(QByteArray());
+}
+
+void tst_modbus_rtu::replyAccepted_data()
+{
+    QTest::addColumn<QVector<int>>("cuts");
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("whole") << QVector<int>{} << 0;
+    QTest::newRow("two pieces") << QVector<int>{3} << 2;
+    QTest::newRow("three pieces") << QVector<int>{1, 4} << 2;
+    QTest::newRow("tail after a gap longer than 10 ms") << QVector<int>{5} << 60;
+}
+
+void tst_modbus_rtu::replyAccepted()
+{
+    QFETCH(QVector<int>, cuts);
+    QFETCH(int, gapMs);
+    SimDevice device;
+    const QByteArray reply = SimDevice::frame("01030202 0178E4");
+    device.queueReply(SimDevice::split(reply, cuts, gapMs));
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    bool answered = false;
+    const QByteArray got = exchange(device, port, "0103FFF00001b42d", 7, 300, &answered);
+    QVERIFY(answered);
+    QCOMPARE(got, reply);
+    QVERIFY(modbus_rtu::hasValidCrc(got));
+    QCOMPARE(QString(got.toHex().toUpper()).mid(6, 4), QString("0201"));
+    QCOMPARE(device.requests().value(0), SimDevice::frame("0103FFF00001B42D"));
+}
+
+void tst_modbus_rtu::wrongLengthEndsUnanswered()
+{
+    SimDevice device;
+    device.queueReply(SimDevice::whole(SimDevice::frame("0103020201 78E4 00")));
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    bool answered = true;
+    QElapsedTimer clock;
+    clock.start();
+    exchange(device, port, "0103FFF00001b42d", 7, 200, &answered);
+    QVERIFY(!answered);
+    // It ends once a first wait passes without data, not at once.
+    QVERIFY(clock.elapsed() >= 200);
+}
+
+void tst_modbus_rtu::silenceTakesTheFirstWait()
+{
+    SimDevice device;
+    device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    bool answered = true;
+    QElapsedTimer clock;
+    clock.start();
+    exchange(device, port, "0103FFF00001b42d", 7, 150, &answered);
+    QVERIFY(!answered);
+    QVERIFY(clock.elapsed() >= 150);
+    QVERIFY(clock.elapsed() < 250);
+}
+
+void tst_modbus_rtu::endlessStreamIsBounded()
+{
+    SimDevice device;
+    device.setStreaming(true);
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    bool answered = true;
+    QElapsedTimer clock;
+    clock.start();
+    exchange(device, port, "0103FFF00001b42d", 7, 200, &answered);
+    QVERIFY(!answered);
+    QVERIFY2(clock.elapsed() < 2 * 200 + 100, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_modbus_rtu::staleInputIsDiscarded()
+{
+    SimDevice device;
+    // The first reply comes after the master gave up; it must not answer the second request.
+    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x1111}), 150));
+    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x2222}), 20));
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    bool answered = true;
+    exchange(device, port, "0103FFF00001b42d", 7, 50, &answered);
+    QVERIFY(!answered);
+    QTest::qWait(150);
+    const QByteArray second = exchange(device, port, "0103FFF00001b42d", 7, 300, &answered);
+    QVERIFY(answered);
+    QCOMPARE(second, SimDevice::readReply(1, {0x2222}));
+}
+
+void tst_modbus_rtu::secondChanceTakesAFreshReply()
+{
+    SimDevice device;
+    const QByteArray reply = SimDevice::readReply(1, {7});
+    // Three stray bytes, silence longer than the first wait, then the reply.
+    device.queueReply({{reply.left(3), 0}, {reply, 130}});
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    modbus_rtu::sendRequest(port, "0103FFF00001b42d");
+    const auto got = collectReply(port, 100, lengthIs(7), true);
+    QVERIFY(got.has_value());
+    QCOMPARE(*got, reply);
+
+    device.queueReply({{reply.left(3), 0}, {reply, 130}});
+    modbus_rtu::sendRequest(port, "0103FFF00001b42d");
+    QVERIFY(!collectReply(port, 100, lengthIs(7), false).has_value());
+}
+
+void tst_modbus_rtu::vanishedPortDoesNotSpin()
+{
+    SimDevice device;
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    device.vanish();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 3; ++i) {
+        modbus_rtu::sendRequest(port, "0103FFF00001b42d");
+        QVERIFY(!collectReply(port, 60, lengthIs(7)).has_value());
+    }
+    QVERIFY(clock.elapsed() >= 3 * 60);
+}
+
+QTEST_GUILESS_MAIN(tst_modbus_rtu)
+#include "tst_modbus_rtu.moc"
