@@ -1,0 +1,201 @@
+#include "libmodbus_server.h"
+#include "shell/prod_thread.h"
+#include "shell/worker_pair.h"
+#include "simdevice.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <ctime>
+
+// The identification worker in its own thread, as the main window runs it.
+class tst_prod_thread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accessorRule();
+    void identifies_data();
+    void identifies();
+    void identifiesFromLibmodbus();
+    void missingPortIsAnErrorWithoutRequest();
+    void silentDeviceIsOffAfterTheFirstWait();
+    void wrongCrcReportsNothing();
+    void secondConnectFindsThePortBusy();
+    void garbageNeverHangs();
+    void waitingUsesNoCpu();
+
+private:
+    struct Run
+    {
+        QPointer<prod_thread> worker;
+        QPointer<QThread> thread;
+        std::unique_ptr<QSignalSpy> status;
+        std::unique_ptr<QSignalSpy> version;
+        std::unique_ptr<QSignalSpy> finished;
+    };
+    Run start(const QString &port, const QString &address = "1", const QString &timeout = "300");
+};
+
+tst_prod_thread::Run tst_prod_thread::start(const QString &port, const QString &address,
+                                            const QString &timeout)
+{
+    Run run;
+    run.thread = new QThread();
+    run.worker = new prod_thread();
+    worker_pair::join(run.thread.data(), run.worker.data());
+    run.status = std::make_unique<QSignalSpy>(run.worker.data(), &prod_thread::opens_port);
+    run.version = std::make_unique<QSignalSpy>(run.worker.data(), &prod_thread::send_vershion_prod);
+    run.finished = std::make_unique<QSignalSpy>(run.thread.data(), &QThread::finished);
+    run.worker->setcomports(port);
+    run.worker->setbauderate("19200");
+    run.worker->setaddr_device(address);
+    run.worker->setspin_timout(timeout);
+    worker_pair::start(run.thread, run.worker);
+    return run;
+}
+
+void tst_prod_thread::accessorRule()
+{
+    prod_thread worker;
+    QSignalSpy changed(&worker, &prod_thread::comportsChanged);
+    worker.setcomports("ttyUSB0");
+    worker.setcomports("ttyUSB0");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), QString("ttyUSB0"));
+    QCOMPARE(worker.property("comports").toString(), QString("ttyUSB0"));
+
+    QSignalSpy running(&worker, &prod_thread::runningChanged);
+    worker.setrunning(false);
+    QCOMPARE(running.count(), 0);
+    QVERIFY(worker.setProperty("spin_timout", "1000"));
+    QCOMPARE(worker.spin_timout(), QString("1000"));
+}
+
+void tst_prod_thread::identifies_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<quint16>("typeCode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("contact monitor at 1") << 1 << quint16(0x0401) << "0401";
+    QTest::newRow("transfer switch at 10") << 10 << quint16(0x0201) << "0201";
+    QTest::newRow("letters come upper case, at 247") << 247 << quint16(0xABCD) << "ABCD";
+}
+
+void tst_prod_thread::identifies()
+{
+    QFETCH(int, address);
+    QFETCH(quint16, typeCode);
+    QFETCH(QString, expected);
+    SimDevice device;
+    device.setAddress(address);
+    device.setRegister(0xFFF0, typeCode);
+    Run run = start(device.portName(), QString::number(address));
+    QVERIFY(run.finished->wait(3000));
+    QCOMPARE(run.status->count(), 1);
+    QCOMPARE(run.status->at(0).at(0).toString(), QString("ok"));
+    QCOMPARE(run.version->count(), 1);
+    QCOMPARE(run.version->at(0).at(0).toString(), QString("FFF0"));
+    QCOMPARE(run.version->at(0).at(1).toString(), expected);
+    QCOMPARE(device.requestCount(), 1);
+    QTRY_VERIFY(run.worker.isNull());
+    QTRY_VERIFY(run.thread.isNull());
+}
+
+void tst_prod_thread::identifiesFromLibmodbus()
+{
+    LibmodbusServer server(1, {{0xFFF0, {0x0401, 0x0103}}});
+    Run run = start(server.portName());
+    QVERIFY(run.finished->wait(3000));
+    QCOMPARE(run.version->count(), 1);
+    QCOMPARE(run.version->at(0).at(1).toString(), QString("0401"));
+    QCOMPARE(server.requestsServed(), 1);
+
+    // An address that libmodbus does not serve gets no answer: "off".
+    Run other = start(server.portName(), "2");
+    QVERIFY(other.finished->wait(3000));
+    QCOMPARE(other.status->count(), 2);
+    QCOMPARE(other.status->at(1).at(0).toString(), QString("off"));
+    QCOMPARE(other.version->count(), 0);
+}
+
+void tst_prod_thread::missingPortIsAnErrorWithoutRequest()
+{
+    SimDevice device;
+    Run run = start("/dev/no-such-port");
+    QVERIFY(run.finished->wait(3000));
+    QCOMPARE(run.status->count(), 1);
+    QCOMPARE(run.status->at(0).at(0).toString(), QString("err"));
+    QCOMPARE(run.version->count(), 0);
+    QCOMPARE(device.requestCount(), 0);
+}
+
+void tst_prod_thread::silentDeviceIsOffAfterTheFirstWait()
+{
+    SimDevice device;
+    device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+    QElapsedTimer clock;
+    clock.start();
+    Run run = start(device.portName(), "1", "1000");
+    QVERIFY(run.finished->wait(4000));
+    QCOMPARE(run.status->count(), 2);
+    QCOMPARE(run.status->at(1).at(0).toString(), QString("off"));
+    QVERIFY(clock.elapsed() >= 1000);
+    QCOMPARE(run.version->count(), 0);
+}
+
+void tst_prod_thread::wrongCrcReportsNothing()
+{
+    SimDevice device;
+    device.queueReply(SimDevice::whole(SimDevice::frame("0103020401 7B45")));
+    Run run = start(device.portName());
+    QVERIFY(run.finished->wait(3000));
+    QCOMPARE(run.status->count(), 1);
+    QCOMPARE(run.status->at(0).at(0).toString(), QString("ok"));
+    QCOMPARE(run.version->count(), 0);
+}
+
+void tst_prod_thread::secondConnectFindsThePortBusy()
+{
+    SimDevice device;
+    device.setRegister(0xFFF0, 0x0401);
+    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x0401}), 200));
+    Run first = start(device.portName());
+    QTRY_COMPARE(first.status->count(), 1);
+    Run second = start(device.portName());
+    QVERIFY(second.finished->wait(3000));
+    QCOMPARE(second.status->at(0).at(0).toString(), QString("err"));
+    QVERIFY(first.finished->wait(3000));
+    QCOMPARE(first.version->count(), 1);
+}
+
+void tst_prod_thread::garbageNeverHangs()
+{
+    SimDevice device;
+    device.setStreaming(true);
+    QElapsedTimer clock;
+    clock.start();
+    Run run = start(device.portName(), "1", "300");
+    QVERIFY(run.finished->wait(3000));
+    QVERIFY(clock.elapsed() < 2 * 300 + 500);
+    QCOMPARE(run.status->last().at(0).toString(), QString("off"));
+    QCOMPARE(run.version->count(), 0);
+}
+
+void tst_prod_thread::waitingUsesNoCpu()
+{
+    SimDevice device;
+    device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+    const std::clock_t before = std::clock();
+    Run run = start(device.portName(), "1", "600");
+    QVERIFY(run.finished->wait(3000));
+    const double cpuMs = double(std::clock() - before) * 1000 / CLOCKS_PER_SEC;
+    // A busy wait would burn the whole 600 ms; the device thread polls every few ms.
+    QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
+}
+
+QTEST_GUILESS_MAIN(tst_prod_thread)
+#include "tst_prod_thread.moc"
