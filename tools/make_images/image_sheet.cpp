@@ -60,7 +60,8 @@ void caption(QPainter &p, const QPointF &at, const QString &text, const QColor &
     p.drawText(at, text);
 }
 
-// The mimic's picture labels: file, x, y, w, h, in build order.
+// The mimic's picture labels as the panel lays them out for the two-load model: file, x, y, w, h,
+// in build order.
 struct Placed {
     const char *file;
     int x, y, w, h;
@@ -70,7 +71,7 @@ const Placed kMimic[] = {
     {"vishka.png", 284, 14, 46, 90},       {"line_vertical.png", 201, 60, 80, 70},
     {"line_vertical.png", 201, 201, 80, 230}, {"left_zam.png", 200, 349, 70, 70},
     {"on.png", 251, 374, 21, 21},          {"off2.png", 230, 418, 21, 20},
-    {"errors.png", 230, 448, 21, 20},      {"gu.jpg", 670, 8, 90, 90},
+    {"errors.png", 230, 448, 21, 20},      {"vishka.png", 670, 14, 46, 90},
     {"line_vertical.png", 587, 59, 80, 70}, {"line_vertical.png", 594, 200, 70, 230},
     {"right_not_zam.png", 588, 344, 70, 80}, {"off.png", 600, 372, 21, 21},
     {"off2.png", 618, 417, 21, 20},        {"off2.png", 618, 447, 21, 20},
@@ -81,14 +82,13 @@ const Placed kMimic[] = {
     {"left_not_zam.png", 343, 276, 70, 70}, {"right_zam.png", 447, 272, 70, 80},
     {"horizontal.png", 315, 334, 220, 70}, {"line_vertical.png", 410, 345, 50, 120},
     {"line_diagonal.png", 409, 347, 40, 130}, {"line_diagonal_right.png", 420, 350, 40, 130},
-    {"horizontal.png", 155, 500, 280, 70}, {"horizontal.png", 650, 520, 240, 80},
-    {"horizontal.png", 640, 500, 250, 70}, {"horizontal_zam.png", 750, 470, 80, 70},
+    {"horizontal.png", 155, 500, 280, 70}, {"horizontal.png", 297, 495, 240, 80},
+    {"horizontal.png", 432, 500, 250, 70}, {"horizontal_zam.png", 456, 492, 80, 70},
     {"off2.png", 487, 540, 21, 21},        {"off2.png", 320, 525, 21, 20},
-    {"off2.png", 380, 525, 21, 20},        {"line_diagonal.png", 720, 520, 50, 130},
-    {"line_diagonal_right.png", 680, 523, 50, 130}, {"line_diagonal.png", 730, 520, 50, 130},
-    {"line_diagonal_right.png", 740, 524, 50, 130}, {"line_vertical.png", 790, 334, 70, 280},
-    {"line_vertical.png", 780, 331, 90, 381}, {"line_diagonal_right.png", 423, 516, 40, 130},
-    {"line_diagonal.png", 412, 512, 40, 130}, {"line_vertical.png", 413, 511, 50, 120},
+    {"off2.png", 380, 525, 21, 20},        {"line_diagonal.png", 209, 520, 50, 130},
+    {"line_diagonal_right.png", 222, 523, 50, 130}, {"line_diagonal.png", 596, 520, 50, 130},
+    {"line_diagonal_right.png", 609, 524, 50, 130}, {"line_vertical.png", 206, 330, 70, 381},
+    {"line_vertical.png", 584, 331, 90, 381},
     {"errors_nagruzka.png", 190, 619, 40, 30}, {"errors_nagruzka.png", 580, 620, 40, 30},
     {"logo_oxt.png", 30, 20, 121, 60},     {"errors.png", 35, 600, 21, 20},
     {"on.png", 751, 110, 40, 40},          {"off2.png", 770, 600, 20, 20},
@@ -108,9 +108,12 @@ QImage formsView(const QDir &dir)
     // mimic diagram, group box 840 x 667
     const QRectF mimic(10, 10, 840, 667);
     p.fillRect(mimic, kMimicBlue);
+    p.save();
+    p.setClipRect(mimic);
     for (const Placed &item : kMimic)
         drawScaled(p, QRectF(mimic.left() + item.x, mimic.top() + item.y, item.w, item.h),
                    load(dir, item.file));
+    p.restore();
 
     const qreal x0 = 870;
     // lamps at 20 x 20 on a group box and on the mimic, then the contact monitor's 30 and 50

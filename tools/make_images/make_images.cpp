@@ -180,8 +180,8 @@ void drawContact(QPainter &p, const QSize &size, Axis axis, bool closed, int sid
 
     // positions along the line, measured from its start (top or left)
     const qreal length = axis == Axis::Vertical ? h : w;
-    const qreal fixed = length * 0.34;
-    const qreal pivot = length * 0.68;
+    const qreal fixed = length * 0.30;
+    const qreal pivot = length * 0.70;
     const qreal across = axis == Axis::Vertical ? w * linePos : h * linePos;
     auto at = [axis, across](qreal along, qreal off = 0) {
         return axis == Axis::Vertical ? QPointF(across + off, along) : QPointF(along, across + off);
@@ -209,8 +209,11 @@ void drawContact(QPainter &p, const QSize &size, Axis axis, bool closed, int sid
 std::function<void(QPainter &, const QSize &)> contact(Axis axis, bool closed, int side)
 {
     return [=](QPainter &p, const QSize &size) {
-        // the mimic shows these about 70 pixels wide: 16 pixels here become 3.5 there
-        drawContact(p, size, axis, closed, side, Qt::white, 16);
+        // The mimic shows these about 70 pixels wide: 16 pixels here become 3.5 there. Its labels
+        // put the wire 41 of 70 pixels from the left (vertical) or 43 of 70 from the top
+        // (horizontal), so the line runs there rather than through the middle.
+        const qreal wire = axis == Axis::Vertical ? 41.0 / 70 : 43.0 / 70;
+        drawContact(p, size, axis, closed, side, Qt::white, 16, wire);
     };
 }
 
@@ -382,12 +385,14 @@ void drawAppIcon(QPainter &p, const QSize &size)
     p.setBrush(fill);
     p.drawRoundedRect(tile, s * 0.18, s * 0.18);
 
-    const qreal width = qMax(1.6, s * 0.085);
-    p.save();
-    const QRectF symbol = tile.adjusted(s * 0.10, 0, -s * 0.10, 0);
-    p.translate(symbol.topLeft());
-    drawContact(p, symbol.size().toSize(), Axis::Horizontal, false, -1, Qt::white, width, 0.66);
-    p.restore();
+    // an open switch: wire, blade lifted from its pivot, wire
+    const qreal width = qMax(1.5, s * 0.08);
+    const qreal y = s * 0.68;
+    p.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(s * 0.14, y), QPointF(s * 0.38, y));
+    p.drawLine(QPointF(s * 0.62, y), QPointF(s * 0.86, y));
+    p.setPen(roundPen(Qt::white, width));
+    p.drawLine(QPointF(s * 0.62, y), QPointF(s * 0.40, y - s * 0.24));
     // a lit lamp above the contact: the panel shows the device's state
     const qreal lampSize = s * 0.30;
     if (s >= 24) {
