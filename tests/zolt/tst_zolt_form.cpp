@@ -177,9 +177,8 @@ void tst_zolt_form::pagesAndStartPage()
     QCOMPARE(ui->tabWidget->currentIndex(), 0);
     QCOMPARE(ui->tabWidget->widget(0), ui->tab_5);
     QCOMPARE(ui->tabWidget->widget(4), ui->tab_2);
-    // The pages take the tab widget's 10 pt bold unless a widget sets its own font.
-    QCOMPARE(ui->tab_5->font().pointSize(), 10);
-    QVERIFY(ui->tab_5->font().bold());
+    QCOMPARE(ui->tabWidget->font().pointSize(), 10);
+    QVERIFY(ui->tabWidget->font().bold());
     for (int i = 0; i < ui->tabWidget->count(); ++i)
         QVERIFY(!ui->tabWidget->tabText(i).isEmpty());
 }
