@@ -1,5 +1,6 @@
 #include "shell/prod_tervak.h"
 
+#include "dvk/dvk.h"
 #include "shell/modbus_rtu.h"
 #include "shell/port_scan.h"
 #include "shell/prod_thread.h"
@@ -97,8 +98,15 @@ void prod_tervak::commit_vershion_dvk(QString addr, QString per)
     open_panel(per, 1);
 }
 
-bool prod_tervak::open_panel(const QString &, int)
+bool prod_tervak::open_panel(const QString &code, int)
 {
+    if (code == "0401") {
+        auto *panel = new dvk();
+        panel->show();
+        panel->setWindowTitle(type_titles.value(code));
+        close();
+        return true;
+    }
     return false;
 }
 
