@@ -7,6 +7,7 @@
 #include "shell/settings_file.h"
 #include "shell/worker_pair.h"
 #include "ui_prod_tervak.h"
+#include "zolt/panel/zolt.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -98,12 +99,21 @@ void prod_tervak::commit_vershion_dvk(QString addr, QString per)
     open_panel(per, 1);
 }
 
-bool prod_tervak::open_panel(const QString &code, int)
+bool prod_tervak::open_panel(const QString &code, int autoConnect)
 {
     if (code == "0401") {
         auto *panel = new dvk();
         panel->show();
         panel->setWindowTitle(type_titles.value(code));
+        close();
+        return true;
+    }
+    if (code == "0202" || code == "0201" || code == "0203") {
+        auto *panel = new zolt();
+        panel->setup(code, autoConnect, ui->cmb_baud->currentIndex(), ui->spin_address_device->text().toInt());
+        panel->setWindowTitle(type_titles.value(code));
+        // Shown first: closing the main window must not leave the program without a visible window.
+        panel->show();
         close();
         return true;
     }
