@@ -163,10 +163,12 @@ private slots:
     void disconnectEndsTheLoop();
     void modeCommandBeforeTheNextBlock_data();
     void modeCommandBeforeTheNextBlock();
+    void modeCommandDuringAModeWrite();
     void settingsWrite_data();
     void settingsWrite();
     void logMode_data();
     void logMode();
+    void emptyLogListIdles();
     void missingPortIsAnError();
     void lostPortDoesNotSpin();
     void endlessStreamIsBounded();
@@ -627,6 +629,27 @@ void tst_real_zolt::modeCommandBeforeTheNextBlock()
     QCOMPARE(writes, 1);
 }
 
+void tst_real_zolt::modeCommandDuringAModeWrite()
+{
+    SimDevice device;
+    fillDevice(device, "0202");
+    const QByteArray firstWrite = SimDevice::frame("010610000003cd0b");
+    device.setResponder([firstWrite](const QByteArray &request, const QByteArray &normal) {
+        return SimDevice::whole(normal, request == firstWrite ? 80 : 0);
+    });
+    auto run = start(device.portName());
+    QTRY_VERIFY_WITH_TIMEOUT(device.requestCount() >= 2, 3000);
+    run->worker->request_mode("3");
+    QTRY_VERIFY_WITH_TIMEOUT(device.requests().contains(firstWrite), 3000);
+    // The newer command is not lost with the end of the write in progress.
+    run->worker->request_mode("5");
+    const int at = device.requests().indexOf(firstWrite);
+    QTRY_VERIFY(device.requestCount() >= at + 3);
+    QCOMPARE(device.requests().at(at + 1), QByteArray::fromHex(modbus_rtu::requestText(1, "06", "1000", "0005").toLatin1()));
+    QVERIFY(isRead(device.requests().at(at + 2)));
+    QCOMPARE(device.registerValue(0x1000), quint16(5));
+}
+
 void tst_real_zolt::settingsWrite_data()
 {
     QTest::addColumn<bool>("serviceMode");
@@ -767,6 +790,33 @@ void tst_real_zolt::logMode()
     QVERIFY2(afterStop.indexOf("0012:2") <= 1, qPrintable(afterStop.join(' ')));
     QVERIFY(afterStop.indexOf("0012:2") == 0 || reads.contains(afterStop.first()));
     QTRY_VERIFY(run->recorder->named("send_kol_vo_da_otvet").size() > countersBefore);
+}
+
+void tst_real_zolt::emptyLogListIdles()
+{
+    SimDevice device;
+    fillDevice(device, "0202");
+    auto run = start(device.portName());
+    QTRY_VERIFY_WITH_TIMEOUT(device.requestCount() >= 3, 3000);
+    // A logger flag without codes: nothing is sent, and the loop rests instead of spinning.
+    run->worker->setstop_thread_loger(true);
+    QTest::qWait(50);
+    const int idleFrom = device.requestCount();
+    const std::clock_t cpuBefore = std::clock();
+    QTest::qWait(300);
+    const double cpuMs = double(std::clock() - cpuBefore) * 1000 / CLOCKS_PER_SEC;
+    QCOMPARE(device.requestCount(), idleFrom);
+    QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
+
+    // Without the flag, normal polling goes on with whole passes.
+    run->worker->setstop_thread_loger(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!onePass(device.requests().mid(idleFrom)).isEmpty(), 5000);
+    QCOMPARE(onePass(device.requests().mid(idleFrom)).size(), 38);
+    run->worker->setstop_thread_loger(true);
+    QTest::qWait(50);
+    run->worker->setrun_addr(false);
+    QVERIFY(run->ended(3000));
+    QTRY_COMPARE(run->recorder->statuses(), QStringList({"ok", "off"}));
 }
 
 void tst_real_zolt::missingPortIsAnError()
