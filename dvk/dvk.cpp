@@ -27,10 +27,10 @@ const QString inactivePicture = QStringLiteral(":/images/off2.png");
 // first wait of 1000 ms; this covers it, its pauses and the closing of the port.
 constexpr unsigned long workerStopBoundMs = 2 * (2 * 1000 + 100) + 300;
 
-// The words of a total run time are read one after the other, so in one sweep the high word
-// follows its low word within one exchange. A low word from the sweep before would be older: the
-// twelve registers between would all have gone unanswered, each after a wait of a second.
-constexpr qint64 sameSweepMs = 6000;
+// The words of a total run time are read one after the other: in one sweep the high word follows
+// its low word within one exchange, which ends within about two seconds. A low word from the sweep
+// before is older: the twelve registers between went unanswered, each after a wait of a second.
+constexpr qint64 sameSweepMs = 4000;
 
 } // namespace
 

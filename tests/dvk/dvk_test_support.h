@@ -1,0 +1,105 @@
+#pragma once
+
+#include "simdevice.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QObject>
+#include <QPixmap>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+// Closes each modal box as soon as it is up, as a user pressing OK would, and notes
+// "title|text" of each; `onBox` sees the program's state while the box is still open.
+class ModalBoxes : public QObject
+{
+public:
+    QStringList seen;
+    std::function<void()> onBox;
+
+    ModalBoxes()
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << box->windowTitle() + "|" + box->text();
+            if (onBox)
+                onBox();
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+// What a worker reports, recorded in the test's thread in the order it arrives.
+class Recorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList events;
+    QStringList status;
+    QStringList values;
+    QStringList versions;
+    int finishedCount = 0;
+
+public slots:
+    void opens_port(QString mess)
+    {
+        status << mess;
+        events << mess;
+    }
+    void value(QString key, QString value)
+    {
+        values << key + "=" + value;
+        events << key + "=" + value;
+    }
+    void version(QString key, QString value)
+    {
+        versions << key + "=" + value;
+        events << key + "=" + value;
+    }
+    void finished()
+    {
+        ++finishedCount;
+        events << "finished";
+    }
+};
+
+namespace dvk_test {
+
+// The contact monitor's registers with a value each, FFF0 answering as a contact monitor.
+inline void fillDevice(SimDevice &device, quint16 firmware = 0x0102)
+{
+    device.setRegister(0xFFF0, 0x0401);
+    device.setRegister(0xFFF1, firmware);
+    device.setRegisters(0, {1, 2, 0});
+    device.setRegisters(100, QVector<quint16>(12, 0));
+}
+
+// Register number of a request frame, and whether it is a read (03) or a write (06).
+inline int registerOf(const QByteArray &frame)
+{
+    return (quint8(frame.at(2)) << 8) | quint8(frame.at(3));
+}
+
+inline int functionOf(const QByteArray &frame)
+{
+    return quint8(frame.at(1));
+}
+
+inline bool shows(const QLabel *lamp, const QString &picture)
+{
+    return lamp->pixmap(Qt::ReturnByValue).toImage() == QPixmap(picture).toImage();
+}
+
+} // namespace dvk_test
