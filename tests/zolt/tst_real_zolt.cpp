@@ -155,6 +155,7 @@ private slots:
     void blocksPerPass();
     void blockReplies_data();
     void blockReplies();
+    void lateReplyIsNotTakenForTheNextBlock();
     void rejectedBlockIsReadAgainRegisterByRegister_data();
     void rejectedBlockIsReadAgainRegisterByRegister();
     void fullPassFromLibmodbus();
@@ -451,6 +452,27 @@ void tst_real_zolt::blockReplies()
     QCOMPARE(run->events().mid(1, secondBlock() - 2), expected);
 }
 
+void tst_real_zolt::lateReplyIsNotTakenForTheNextBlock()
+{
+    SimDevice device;
+    fillDevice(device, "0202");
+    // At 2400 baud the pause is 16 ms: the late reply to the first block comes in during it,
+    // before the second block's request.
+    const QByteArray first = readFrame(1, "0012", 2);
+    device.setResponder([first](const QByteArray &request, const QByteArray &normal) {
+        return SimDevice::whole(normal, request == first ? 108 : 0);
+    });
+    Options options;
+    options.timeout = "100";
+    options.baud = "2400";
+    auto run = start(device.portName(), options);
+    QTRY_VERIFY_WITH_TIMEOUT(run->recorder->named("send_gui").size() >= 4, 3000);
+    QCOMPARE(run->recorder->named("send_gui_not_signals").value(0).args.value(0), QString("0012"));
+    const QList<Event> registers = run->recorder->named("send_gui");
+    QCOMPARE(registers.at(0).args.mid(0, 2), QStringList({"0010", "258"}));
+    QCOMPARE(registers.at(1).args.mid(0, 2), QStringList({"0011", "259"}));
+}
+
 void tst_real_zolt::rejectedBlockIsReadAgainRegisterByRegister_data()
 {
     QTest::addColumn<QList<int>>("missing");
@@ -524,7 +546,7 @@ void tst_real_zolt::fullPassFromLibmodbus()
             values.insert(code.toUInt(nullptr, 16), quint16(code.toUInt(nullptr, 16) ^ 0x5A5A));
     QVector<LibmodbusServer::Range> ranges;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (ranges.isEmpty() || ranges.last().first + ranges.last().values.size() != it.key())
+        if (ranges.isEmpty() || uint(ranges.last().first + ranges.last().values.size()) != it.key())
             ranges.append(LibmodbusServer::Range{quint16(it.key()), {}});
         ranges.last().values.append(it.value());
     }
