@@ -250,6 +250,9 @@ void real_zolt::read_addr()
             }
             if (new_set_device()) {
                 zapis_new_settings_v_zolt();
+                // Outside service mode the write has closed the port and ended the connection.
+                if (ended)
+                    return;
                 break;
             }
             const bool logRequested = stop_thread_loger();
@@ -435,9 +438,6 @@ void real_zolt::zapis_new_settings_v_zolt()
 
 void real_zolt::leaveLoop()
 {
-    // After a settings write the port is already closed and "refresh" sent instead of "off".
-    if (ended)
-        return;
     modbus_rtu::closePort(*port);
     emit opens_port("off");
     emit finished();

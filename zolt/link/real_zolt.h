@@ -194,6 +194,6 @@ private:
     QString reply_text;
     bool probing = false;
     int poll_count = 0;
-    // Set when a settings write has already ended the connection with "refresh".
+    // Set when a settings write has ended the connection with "refresh" instead of "off".
     bool ended = false;
 };
