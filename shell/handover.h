@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
-
+#include <mutex>
 #include <utility>
 
 // The values a window hands to a worker whose loop never returns to its event loop. Every access
@@ -16,14 +14,14 @@ public:
     template <typename F>
     auto with(F &&f)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         return std::forward<F>(f)(values);
     }
 
     template <typename F>
     auto with(F &&f) const
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         return std::forward<F>(f)(std::as_const(values));
     }
 
@@ -32,7 +30,7 @@ public:
     template <typename T>
     bool store(T Requests::*member, const T &value)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         if (values.*member == value)
             return false;
         values.*member = value;
@@ -42,11 +40,12 @@ public:
     template <typename T>
     T load(T Requests::*member) const
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         return values.*member;
     }
 
 private:
-    mutable QMutex mutex;
+    // A standard mutex, so that thread checkers see the hand-over.
+    mutable std::mutex mutex;
     Requests values;
 };
