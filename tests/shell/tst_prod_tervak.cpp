@@ -28,6 +28,8 @@ private slots:
     void cleanup();
 
     void firstLook();
+    void iconFromWorkingDirectory_data();
+    void iconFromWorkingDirectory();
     void portScan_data();
     void portScan();
 
@@ -122,6 +124,29 @@ void tst_prod_tervak::firstLook()
         for (int y = 0; y < 12 && !blueTitle; ++y)
             blueTitle = image.pixelColor(x, y).blue() > 150 && image.pixelColor(x, y).red() < 60;
     QVERIFY(blueTitle);
+}
+
+void tst_prod_tervak::iconFromWorkingDirectory_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("icon file beside the program") << true;
+    QTest::newRow("no icon file") << false;
+}
+
+void tst_prod_tervak::iconFromWorkingDirectory()
+{
+    QFETCH(bool, fileThere);
+    QTemporaryDir folder;
+    if (fileThere) {
+        QVERIFY(QDir(folder.path()).mkpath("images"));
+        QVERIFY(QFile::copy(":/images/logo_oxt_icons.ico", folder.filePath("images/logo_oxt_icons.ico")));
+    }
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    prod_tervak window;
+    QDir::setCurrent(before);
+    // A missing file leaves an icon that draws nothing: the platform shows its default.
+    QCOMPARE(window.windowIcon().pixmap(32, 32).isNull(), !fileThere);
 }
 
 void tst_prod_tervak::portScan_data()
