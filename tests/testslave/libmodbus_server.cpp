@@ -1,15 +1,14 @@
 #include "libmodbus_server.h"
 
+#include "pseudo_terminal.h"
+
 #include <modbus.h>
 
 #include <QtGlobal>
 
 #include <mutex>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 struct LibmodbusServer::State
@@ -26,15 +25,10 @@ LibmodbusServer::LibmodbusServer(int address, const QVector<Range> &servedRanges
     , ranges(servedRanges)
     , state(new State)
 {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        qFatal("LibmodbusServer: no pseudo-terminal");
-    slavePath = QString::fromLocal8Bit(ptsname(master));
-    heldSlave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    termios raw{};
-    tcgetattr(heldSlave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(heldSlave, TCSANOW, &raw);
+    const PseudoTerminal terminal = PseudoTerminal::open();
+    master = terminal.master;
+    heldSlave = terminal.heldSlave;
+    slavePath = terminal.slavePath;
 
     // The context talks over the terminal's master end instead of a device it opens itself.
     state->context = modbus_new_rtu("/dev/null", 19200, 'E', 8, 1);

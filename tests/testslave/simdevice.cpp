@@ -1,13 +1,11 @@
 #include "simdevice.h"
 
+#include "pseudo_terminal.h"
 #include "shell/modbus_rtu.h"
 
 #include <chrono>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -24,17 +22,10 @@ void sleepMs(int ms)
 
 SimDevice::SimDevice()
 {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        qFatal("SimDevice: no pseudo-terminal");
-    slavePath = QString::fromLocal8Bit(ptsname(master));
-    // Raw both ways, so that nothing echoes the program's requests back to it. The device keeps
-    // the terminal's other end open, so the line stays up while the program reopens its port.
-    heldSlave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    termios raw{};
-    tcgetattr(heldSlave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(heldSlave, TCSANOW, &raw);
+    const PseudoTerminal terminal = PseudoTerminal::open();
+    master = terminal.master;
+    heldSlave = terminal.heldSlave;
+    slavePath = terminal.slavePath;
     server = std::thread([this] { serve(); });
 }
 
