@@ -1,6 +1,7 @@
 #include "dvk/dvk.h"
 
 #include "dvk/real_dvk.h"
+#include "shell/connection_controls.h"
 #include "shell/modbus_rtu.h"
 #include "shell/port_scan.h"
 #include "shell/settings_file.h"
@@ -132,12 +133,8 @@ void dvk::comport_opens(QString znach)
 
 void dvk::en_dis_comp(int per)
 {
-    const bool connected = per == 1;
-    ui->btn_conn->setEnabled(!connected);
-    ui->btn_disconn->setEnabled(connected);
-    ui->spin_address_device->setEnabled(!connected);
-    ui->cmb_com->setEnabled(!connected);
-    ui->cmb_baud->setEnabled(!connected);
+    ConnectionControls{ui->btn_conn, ui->btn_disconn, ui->spin_address_device, ui->cmb_com, ui->cmb_baud}
+        .show(per == 1);
 }
 
 void dvk::on_btn_disconn_clicked()

@@ -1,6 +1,7 @@
 #include "shell/prod_tervak.h"
 
 #include "dvk/dvk.h"
+#include "shell/connection_controls.h"
 #include "shell/modbus_rtu.h"
 #include "shell/port_scan.h"
 #include "shell/prod_thread.h"
@@ -65,12 +66,8 @@ void prod_tervak::find_com_ports()
 
 void prod_tervak::en_dis_comp(int per)
 {
-    const bool connected = per == 1;
-    ui->btn_conn->setEnabled(!connected);
-    ui->btn_disconn->setEnabled(connected);
-    ui->spin_address_device->setEnabled(!connected);
-    ui->cmb_com->setEnabled(!connected);
-    ui->cmb_baud->setEnabled(!connected);
+    ConnectionControls{ui->btn_conn, ui->btn_disconn, ui->spin_address_device, ui->cmb_com, ui->cmb_baud}
+        .show(per == 1);
 }
 
 void prod_tervak::comport_openss(QString znach)
