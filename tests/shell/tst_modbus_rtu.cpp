@@ -35,8 +35,8 @@ private slots:
     void vanishedPortDoesNotSpin();
 
 private:
-    QByteArray exchange(SimDevice &device, QSerialPort &port, const QString &request, int expected,
-                        int firstWait = 300, bool *answered = nullptr);
+    QByteArray exchange(QSerialPort &port, const QString &request, int expected, int firstWait = 300,
+                        bool *answered = nullptr);
 };
 
 void tst_modbus_rtu::crc_data()
@@ -141,14 +141,13 @@ void tst_modbus_rtu::openFailsForMissingPort()
     QVERIFY(!modbus_rtu::openPort(port, "/dev/no-such-port", "19200"));
 }
 
-QByteArray tst_modbus_rtu::exchange(SimDevice &device, QSerialPort &port, const QString &request,
-                                    int expected, int firstWait, bool *answered)
+QByteArray tst_modbus_rtu::exchange(QSerialPort &port, const QString &request, int expected,
+                                    int firstWait, bool *answered)
 {
     modbus_rtu::sendRequest(port, request);
     const auto reply = collectReply(port, firstWait, lengthIs(expected));
     if (answered)
         *answered = reply.has_value();
-    Q_UNUSED(device);
     return reply.value_or(QByteArray());
 }
 
@@ -172,7 +171,7 @@ void tst_modbus_rtu::replyAccepted()
     QSerialPort port;
     QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
     bool answered = false;
-    const QByteArray got = exchange(device, port, "0103FFF00001b42d", 7, 300, &answered);
+    const QByteArray got = exchange(port, "0103FFF00001b42d", 7, 300, &answered);
     QVERIFY(answered);
     QCOMPARE(got, reply);
     QVERIFY(modbus_rtu::hasValidCrc(got));
@@ -189,7 +188,7 @@ void tst_modbus_rtu::wrongLengthEndsUnanswered()
     bool answered = true;
     QElapsedTimer clock;
     clock.start();
-    exchange(device, port, "0103FFF00001b42d", 7, 200, &answered);
+    exchange(port, "0103FFF00001b42d", 7, 200, &answered);
     QVERIFY(!answered);
     // It ends once a first wait passes without data, not at once.
     QVERIFY(clock.elapsed() >= 200);
@@ -204,7 +203,7 @@ void tst_modbus_rtu::silenceTakesTheFirstWait()
     bool answered = true;
     QElapsedTimer clock;
     clock.start();
-    exchange(device, port, "0103FFF00001b42d", 7, 150, &answered);
+    exchange(port, "0103FFF00001b42d", 7, 150, &answered);
     QVERIFY(!answered);
     QVERIFY(clock.elapsed() >= 150);
     QVERIFY(clock.elapsed() < 250);
@@ -219,7 +218,7 @@ void tst_modbus_rtu::endlessStreamIsBounded()
     bool answered = true;
     QElapsedTimer clock;
     clock.start();
-    exchange(device, port, "0103FFF00001b42d", 7, 200, &answered);
+    exchange(port, "0103FFF00001b42d", 7, 200, &answered);
     QVERIFY(!answered);
     QVERIFY2(clock.elapsed() < 2 * 200 + 100, qPrintable(QString::number(clock.elapsed())));
 }
@@ -233,10 +232,10 @@ void tst_modbus_rtu::staleInputIsDiscarded()
     QSerialPort port;
     QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
     bool answered = true;
-    exchange(device, port, "0103FFF00001b42d", 7, 50, &answered);
+    exchange(port, "0103FFF00001b42d", 7, 50, &answered);
     QVERIFY(!answered);
     QTest::qWait(150);
-    const QByteArray second = exchange(device, port, "0103FFF00001b42d", 7, 300, &answered);
+    const QByteArray second = exchange(port, "0103FFF00001b42d", 7, 300, &answered);
     QVERIFY(answered);
     QCOMPARE(second, SimDevice::readReply(1, {0x2222}));
 }
