@@ -5,6 +5,7 @@
 #include "shell/modbus_rtu.h"
 #include "shell/port_scan.h"
 #include "shell/settings_file.h"
+#include "shell/version_title.h"
 #include "shell/worker_pair.h"
 #include "ui_dvk.h"
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-const QString versionSuffix = QStringLiteral(", версия прошивки - ");
 const QString activePicture = QStringLiteral(":/images/on.png");
 const QString errorPicture = QStringLiteral(":/images/errors.png");
 const QString inactivePicture = QStringLiteral(":/images/off2.png");
@@ -214,11 +214,7 @@ void dvk::commit_vershion_dvk(QString addr, QString per)
 {
     if (addr != "FFF1")
         return;
-    QString title = windowTitle();
-    if (const int suffixAt = title.indexOf(versionSuffix); suffixAt >= 0)
-        title.truncate(suffixAt);
-    const uint version = per.toUInt(nullptr, 16);
-    setWindowTitle(title + versionSuffix + QString::number(version >> 8) + "." + QString::number(version & 0xFF));
+    setWindowTitle(version_title::withVersion(windowTitle(), per));
     settings_file::writeGuiMark();
 }
 

@@ -1,12 +1,12 @@
 #include "zolt/panel/zolt.h"
 
 #include "shell/modbus_rtu.h"
-#include "shell/port_scan.h"
 #include "ui_zolt.h"
 #include "zolt/panel/model_layout.h"
 #include "zolt/panel/register_map.h"
 #include "zolt/panel/text_tables.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QPixmap>
@@ -73,11 +73,17 @@ zolt::zolt(QWidget *parent)
     blink_timer->setInterval(700);
     logger_timer = new QTimer();
     logger_timer->setInterval(1000);
-    connect(scan_timer, &QTimer::timeout, this, &zolt::find_com_ports);
+    connect(scan_timer, SIGNAL(timeout()), this, SLOT(find_com_ports()));
+    connect(blink_timer, SIGNAL(timeout()), this, SLOT(timer_avaria()));
 
     // The form shows a load-error picture here until the live view has a state.
     ui->label_5->setPixmap(QPixmap());
     ui->label_21->setPixmap(QPixmap());
+
+    fillLiveView();
+    fillNoDataView();
+    // The application may end while a worker polls: its port is closed before the program goes on.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &zolt::stopWorker);
 }
 
 zolt::~zolt()
@@ -86,6 +92,7 @@ zolt::~zolt()
     delete scan_timer;
     delete blink_timer;
     delete logger_timer;
+    stopWorker();
     delete exchange_file;
     delete logger_file;
     delete ui;
@@ -135,9 +142,4 @@ void zolt::setup(QString type_code, int auto_connect, int baud_index, int addres
     ui->label_48->setToolTip(dip6_tips.value(type_code));
 
     this->auto_connect = auto_connect == 1 ? 1 : 0;
-}
-
-void zolt::find_com_ports()
-{
-    port_scan::scan(ui->cmb_com, ui->btn_conn);
 }

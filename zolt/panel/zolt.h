@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -7,8 +8,10 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QFile;
+class QKeyEvent;
 class QThread;
 class QTimer;
 class Ui_zolt;
@@ -16,6 +19,10 @@ class real_zolt;
 
 // The window of a transfer switch of the ЗОЛТ family ("0201", "0202", "0203"). Built the same for
 // every model; setup then fits it to the one model it serves.
+//
+// The class is defined across several files, one concern each: zolt.cpp (construction and setup),
+// dispatch.cpp (the register dispatch and the exchange log), live_view.cpp, no_answer.cpp and
+// mode_buttons.cpp in zolt/panel; connection.cpp and link_quality.cpp in zolt/link.
 class zolt : public QWidget
 {
     Q_OBJECT
@@ -28,10 +35,70 @@ public:
     void setup(QString type_code, int auto_connect, int baud_index, int address);
 
 private slots:
+    void on_WM_0_clicked();
+    void on_WM_1_clicked();
+    void on_WM_2_clicked();
+    void on_WM_3_clicked();
+    void on_WM_4_clicked();
+    void on_WM_5_clicked();
+    void on_WM_6_clicked();
+    void comport_opens(QString znach);
+    void en_dis_comp(int per);
     void find_com_ports();
+    void broadcast_qthread(QString hex_addr, QString znach_addr, QString all_signals, QString output_signals,
+                           int kol_vo_zapis);
+    void broadcast_qthread_not_signals(QString hex_addr, QString znach_addr, QString all_signals,
+                                       QString output_signals, int kol_vo_zapis);
+    void on_btn_disconn_clicked();
+    void commit_vershion_zolt(QString addr, QString per);
+    void timer_avaria();
+    void vivod_status_bar(int znach);
+    void vivod_status_bar1(int znach);
+    void on_btn_conn_clicked();
 
 private:
     friend class tst_zolt_setup;
+
+    using ValueHandler = std::function<void(const QString &znach)>;
+    using NoDataHandler = std::function<void()>;
+
+    // live_view.cpp, no_answer.cpp: the handler of each register key, for a value and for none.
+    void fillLiveView();
+    void fillNoDataView();
+    // Each input phase's voltage display in red while its phase has an error, green otherwise.
+    void recolourPhaseDisplays();
+
+    // dispatch.cpp: the exchange-log lines of one register, on screen and in the file.
+    void logExchange(const QString &key, const QString &value, const QString &request, const QString &reply,
+                     int count, const QString &passEndKey);
+    void writeExchangeFileLine(const QString &key, const QString &value, const QString &request,
+                               const QString &reply, int count);
+    void showExchangeLine(const QString &key, const QString &value, const QString &request, const QString &reply,
+                          int count, const QString &passEndKey);
+    bool carriesFrames(int &blockCounter, int count) const;
+    void storeCurrentValue(const QString &key, const QString &znach);
+
+    // mode_buttons.cpp
+    void chooseMode(int mode);
+    // Marks the button and lamp of the mode, as a click does; values outside 0..6 mark none.
+    void markMode(int mode);
+    // No mode known: every lamp without data, no button marked.
+    void showModesUnknown();
+    void startBlink();
+    // Stops the alarm blink; with lampOff the lamp is put out, otherwise it keeps its picture.
+    void stopBlink(bool lampOff);
+
+    // connection.cpp
+    // True inside a slot called by a worker that a later CONNECT has replaced.
+    bool fromReplacedWorker() const;
+    // A worker created by CONNECT that waits for its predecessor to let the port go.
+    bool workerPending() const;
+    void startPendingWorker();
+    bool dropPendingWorker();
+    // How long the current worker may take to let the port go once asked to stop.
+    int workerStopBoundMs() const;
+    // Asks the workers to stop and waits until their ports are closed.
+    void stopWorker();
 
     Ui_zolt *ui;
     QStringList baud_rates;        // the main window's list, in which its baud index points
@@ -107,4 +174,11 @@ private:
     int reported_address = 0;
     QString type_code;
     int auto_connect = 0;
+
+    QHash<QString, ValueHandler> live_handlers;
+    QHash<QString, NoDataHandler> no_data_handlers;
+    // The thread of a worker that a CONNECT replaced while it still ran; the new one starts once
+    // it has let the port go.
+    QPointer<QThread> replaced_thread;
+    int replaced_bound_ms = 0;
 };

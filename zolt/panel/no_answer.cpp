@@ -1,0 +1,9 @@
+// What the transfer-switch panel shows for a register that got no answer: no data.
+
+#include "ui_zolt.h"
+#include "zolt/panel/view_updates.h"
+#include "zolt/panel/zolt.h"
+
+void zolt::fillNoDataView()
+{
+}
