@@ -327,6 +327,9 @@ void real_zolt::nepravil_address(QString znach)
         probe_registers.insert(i, codeText(first + uint(i)));
 
     for (const QString &code : qAsConst(probe_registers)) {
+        // A panel that stops the worker waits for one exchange, not for the whole block.
+        if (!run_addr())
+            break;
         const QString request = sendRead(code, 1);
         const auto reply = modbus_rtu::collectReply(*port, firstWaitMs(), readOrRejected(1));
         if (reply) {
@@ -380,6 +383,8 @@ void real_zolt::btn_reads_form_components_not_signals(int ids, QString result_no
 void real_zolt::proverka_shablona()
 {
     for (const QString &code : qAsConst(ident_registers)) {
+        if (!run_addr())
+            break;
         sendRead(code, 1);
         const auto reply =
             modbus_rtu::collectReply(*port, firstWaitMs(), modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
