@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTime>
+#include <QTimer>
 
 namespace {
 
@@ -131,7 +132,10 @@ void zolt::showExchangeLine(const QString &key, const QString &value, const QStr
     log->addItem(line);
     if (key == passEndKey)
         log->addItem(passSeparator);
-    log->scrollToBottom();
+    // Laying out the list to scroll it costs far more than the line; the lines of one batch of
+    // reports share one scroll, which the user sees all the same.
+    if (!exchange_scroll->isActive())
+        exchange_scroll->start();
 }
 
 void zolt::broadcast_qthread_not_signals(QString hex_addr, QString znach_addr, QString all_signals,

@@ -80,6 +80,16 @@ zolt::zolt(QWidget *parent)
     ui->label_5->setPixmap(QPixmap());
     ui->label_21->setPixmap(QPixmap());
 
+    exchange_scroll = new QTimer(this);
+    exchange_scroll->setSingleShot(true);
+    exchange_scroll->setInterval(0);
+    connect(exchange_scroll, &QTimer::timeout, ui->lst, [list = ui->lst] {
+        // A list nobody sees is scrolled when its page is shown.
+        if (list->isVisible())
+            list->scrollToBottom();
+    });
+    connect(ui->tabWidget, &QTabWidget::currentChanged, exchange_scroll, qOverload<>(&QTimer::start));
+
     fillLiveView();
     fillNoDataView();
     // The application may end while a worker polls: its port is closed before the program goes on.

@@ -181,4 +181,6 @@ private:
     // it has let the port go.
     QPointer<QThread> replaced_thread;
     int replaced_bound_ms = 0;
+    // Scrolls the exchange log to its last line once the reports at hand are shown.
+    QTimer *exchange_scroll = nullptr;
 };
