@@ -77,8 +77,6 @@ std::unique_ptr<QWidget> tst_captions::shownWindow(const QString &which)
         window = std::move(panel);
     }
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qWarning("window %s not exposed", qPrintable(which));
     return window;
 }
 
@@ -130,6 +128,7 @@ void tst_captions::wideFamilyCutsCaptions()
     usePointSize(9);
     QCOMPARE(app_font::useFittingFamily({"DejaVu Sans"}), QString("DejaVu Sans"));
     const auto shown = shownWindow(window);
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
     QStringList found;
     for (const Caption &caption : caption_room::captions(shown.get()))
         if (!caption.fits())
@@ -180,6 +179,7 @@ void tst_captions::captionsFit()
              qPrintable(QString("chose \"%1\"; tools/setup.sh installs the family the forms are measured in")
                             .arg(family)));
     const auto shown = shownWindow(window);
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
 
     const QVector<Caption> captions = caption_room::captions(shown.get());
     QVERIFY(!captions.isEmpty());
