@@ -453,8 +453,9 @@ void tst_real_dvk::deviceStopsAnsweringMidSweep()
     });
     QTRY_VERIFY(*silent);
     const int silentFrom = device.requestCount() - 1;
-    // The worker keeps asking, one register after the other, each after its wait.
-    QVERIFY(device.waitForRequests(silentFrom + 3, 3000));
+    // The worker keeps asking, one register after the other, each after its wait and the settle
+    // time that lets a late reply pass.
+    QVERIFY(device.waitForRequests(silentFrom + 3, 6000));
     QCOMPARE(registersOf(device.requests().mid(silentFrom, 3)), (QVector<int>{104, 105, 106}));
     QCoreApplication::processEvents();
     QCOMPARE(run.rec.values.mid(run.rec.values.size() - 4),
