@@ -178,24 +178,23 @@ std::optional<QByteArray> Line::exchange(const QString &requestText, int firstWa
     sendRequest(port, requestText);
     auto reply = collectReply(port, firstWaitMs, shape, secondChance);
     // A frame with a wrong CRC may be the tail of one reply run into the next.
-    if (reply && hasValidCrc(*reply)) {
-        settleAfterMs = 0;
-    } else {
-        settleAfterMs = settleMs(firstWaitMs);
-        settleLimitMs = effectiveFirstWaitMs(firstWaitMs);
-    }
+    const bool sound = reply && hasValidCrc(*reply);
+    unsettledFirstWaitMs = sound ? 0 : effectiveFirstWaitMs(firstWaitMs);
     sinceLastExchange.start();
     return reply;
 }
 
 void Line::settle()
 {
-    if (settleAfterMs == 0)
+    if (unsettledFirstWaitMs == 0)
         return;
+    const qint64 settle = settleMs(unsettledFirstWaitMs);
+    const qint64 limit = unsettledFirstWaitMs;
+    unsettledFirstWaitMs = 0;
     port.readAll();
     qint64 lastHeard = -gapMs;
     for (;;) {
-        const qint64 until = qMin<qint64>(qMax<qint64>(settleAfterMs, lastHeard + gapMs), settleLimitMs);
+        const qint64 until = qMin(qMax(settle, lastHeard + gapMs), limit);
         const qint64 now = sinceLastExchange.elapsed();
         // A wait that returns without data has either run out or met a failed port.
         if (now >= until || !port.waitForReadyRead(int(until - now)))
@@ -203,7 +202,6 @@ void Line::settle()
         port.readAll();
         lastHeard = sinceLastExchange.elapsed();
     }
-    settleAfterMs = 0;
 }
 
 } // namespace modbus_rtu

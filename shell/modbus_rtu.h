@@ -58,17 +58,18 @@ int effectiveFirstWaitMs(int firstWaitMs);
 int settleMs(int firstWaitMs);
 
 // Writes the 8 request bytes and flushes. Input still pending from an earlier exchange is discarded
-// first, so that a late reply is never taken for the answer to this request.
+// first; a late reply that comes only after the request went out is kept away by Line's settle.
 void sendRequest(QSerialPort &port, const QString &requestText);
 
 // Decides whether the bytes collected so far form a reply that the caller should judge.
 using ReplyShape = std::function<bool(const QByteArray &collected)>;
 ReplyShape lengthIs(int bytes);
 
-// Collects the reply to the request just sent. Waits up to firstWaitMs for the first bytes, then
-// gathers further bytes until 10 ms pass without data; while the shape does not fit, waits again.
-// With secondChance, bytes that are followed by a silent first wait are dropped and the collection
-// starts over once. Returns the bytes of a reply that fits the shape, or nothing when unanswered.
+// Collects the reply to the request just sent. Waits up to firstWaitMs (never less than the minimum)
+// for the first bytes, then gathers further bytes until 10 ms pass without data; while the shape
+// does not fit, waits again. With secondChance, bytes that are followed by a silent first wait are
+// dropped and the collection starts over once. Returns the bytes of a reply that fits the shape, or
+// nothing when unanswered.
 //
 // Every exchange ends: it never lasts much more than twice its first wait, however the line behaves,
 // and an unanswered exchange takes at least the first wait even when the port fails at once.
@@ -96,9 +97,8 @@ private:
     void settle();
 
     QSerialPort &port;
-    // Zero while the last exchange ended with a sound frame.
-    int settleAfterMs = 0;
-    int settleLimitMs = 0;
+    // The first wait of the last exchange if it ended without a sound reply, else zero.
+    int unsettledFirstWaitMs = 0;
     QElapsedTimer sinceLastExchange;
 };
 
