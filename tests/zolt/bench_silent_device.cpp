@@ -10,10 +10,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSerialPort>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -87,14 +85,9 @@ double silentPassMs(int firstWait)
     worker->setspin_timout(QString::number(firstWait));
     worker_pair::start(thread, worker);
 
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (passEnd != 0)
-            loop.quit();
-    });
-    check.start(50);
-    loop.exec();
+    // Nothing is connected to the worker's reports, so this thread need not serve events meanwhile.
+    while (passEnd == 0)
+        QThread::msleep(50);
     worker->setrun_addr(false);
     thread->wait();
     QCoreApplication::sendPostedEvents();
