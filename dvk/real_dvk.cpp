@@ -15,6 +15,7 @@ constexpr int deviceWaitMs = 1000;
 real_dvk::real_dvk(QObject *parent)
     : QObject(parent)
     , port(new QSerialPort(this))
+    , line(*port)
 {
     const QStringList &sweep = dvk_registers::sweep();
     for (int i = 0; i < sweep.size(); ++i)
@@ -224,9 +225,7 @@ std::optional<QString> real_dvk::readRegister(int deviceAddress, const QString &
 {
     const QString request = modbus_rtu::requestText(deviceAddress, "03", wireCode, "0001");
     crc_text = modbus_rtu::crcText(request);
-    modbus_rtu::sendRequest(*port, request);
-    const auto reply = modbus_rtu::collectReply(*port, firstWaitMs,
-                                                modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
+    const auto reply = line.exchange(request, firstWaitMs, modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
     std::optional<QString> value;
     if (reply) {
         reply_text = QString::fromLatin1(reply->toHex().toUpper());
@@ -241,8 +240,7 @@ void real_dvk::writeRegister(int deviceAddress, const QString &wireCode, quint16
 {
     const QString request = modbus_rtu::requestText(deviceAddress, "06", wireCode, value);
     crc_text = modbus_rtu::crcText(request);
-    modbus_rtu::sendRequest(*port, request);
-    modbus_rtu::collectReply(*port, deviceWaitMs, modbus_rtu::lengthIs(modbus_rtu::writeEchoLength));
+    line.exchange(request, deviceWaitMs, modbus_rtu::lengthIs(modbus_rtu::writeEchoLength));
     reply_text.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/handover.h"
+#include "shell/modbus_rtu.h"
 
 #include <QMap>
 #include <QObject>
@@ -133,6 +134,7 @@ private:
 
     Handover<Requests> requests;
     QSerialPort *port;
+    modbus_rtu::Line line;
     QMap<int, QString> poll_registers;
     QMap<int, QString> ident_registers;
     QMap<int, QString> settings_registers;

@@ -111,6 +111,16 @@ void closePort(QSerialPort &port)
     port.close();
 }
 
+int effectiveFirstWaitMs(int firstWaitMs)
+{
+    return qMax(firstWaitMs, minimumFirstWaitMs);
+}
+
+int settleMs(int firstWaitMs)
+{
+    return effectiveFirstWaitMs(firstWaitMs) / 2 + gapMs;
+}
+
 void sendRequest(QSerialPort &port, const QString &requestText)
 {
     port.readAll();
@@ -129,7 +139,7 @@ ReplyShape lengthIs(int bytes)
 std::optional<QByteArray> collectReply(QSerialPort &port, int firstWaitMs, const ReplyShape &shape,
                                        bool secondChance)
 {
-    const qint64 firstWait = qMax(firstWaitMs, 0);
+    const qint64 firstWait = effectiveFirstWaitMs(firstWaitMs);
     const qint64 bound = 2 * firstWait;
     QElapsedTimer clock;
     clock.start();
@@ -159,6 +169,39 @@ std::optional<QByteArray> collectReply(QSerialPort &port, int firstWaitMs, const
     if (clock.elapsed() < firstWait)
         QThread::msleep(ulong(firstWait - clock.elapsed()));
     return std::nullopt;
+}
+
+std::optional<QByteArray> Line::exchange(const QString &requestText, int firstWaitMs, const ReplyShape &shape,
+                                         bool secondChance)
+{
+    settle();
+    sendRequest(port, requestText);
+    auto reply = collectReply(port, firstWaitMs, shape, secondChance);
+    // A frame with a wrong CRC may be the tail of one reply run into the next.
+    const bool sound = reply && hasValidCrc(*reply);
+    unsettledFirstWaitMs = sound ? 0 : effectiveFirstWaitMs(firstWaitMs);
+    sinceLastExchange.start();
+    return reply;
+}
+
+void Line::settle()
+{
+    if (unsettledFirstWaitMs == 0)
+        return;
+    const qint64 settle = settleMs(unsettledFirstWaitMs);
+    const qint64 limit = unsettledFirstWaitMs;
+    unsettledFirstWaitMs = 0;
+    port.readAll();
+    qint64 lastHeard = -gapMs;
+    for (;;) {
+        const qint64 until = qMin(qMax(settle, lastHeard + gapMs), limit);
+        const qint64 now = sinceLastExchange.elapsed();
+        // A wait that returns without data has either run out or met a failed port.
+        if (now >= until || !port.waitForReadyRead(int(until - now)))
+            break;
+        port.readAll();
+        lastHeard = sinceLastExchange.elapsed();
+    }
 }
 
 } // namespace modbus_rtu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -46,22 +47,59 @@ void interFramePause(const QSerialPort &port);
 bool openPort(QSerialPort &port, const QString &portName, const QString &baudText);
 void closePort(QSerialPort &port);
 
+// The shortest first wait of any exchange: the shortest time-out the windows offer. An empty or zero
+// time-out text would otherwise end every exchange at once and flood the line with requests.
+constexpr int minimumFirstWaitMs = 100;
+int effectiveFirstWaitMs(int firstWaitMs);
+
+// After an exchange without a sound reply the device may still be answering. The line is left to
+// settle for half the first wait, plus the gap that ends a reply, so that a reply up to half a first
+// wait late arrives while it settles and is dropped there.
+int settleMs(int firstWaitMs);
+
 // Writes the 8 request bytes and flushes. Input still pending from an earlier exchange is discarded
-// first, so that a late reply is never taken for the answer to this request.
+// first; a late reply that comes only after the request went out is kept away by Line's settle.
 void sendRequest(QSerialPort &port, const QString &requestText);
 
 // Decides whether the bytes collected so far form a reply that the caller should judge.
 using ReplyShape = std::function<bool(const QByteArray &collected)>;
 ReplyShape lengthIs(int bytes);
 
-// Collects the reply to the request just sent. Waits up to firstWaitMs for the first bytes, then
-// gathers further bytes until 10 ms pass without data; while the shape does not fit, waits again.
-// With secondChance, bytes that are followed by a silent first wait are dropped and the collection
-// starts over once. Returns the bytes of a reply that fits the shape, or nothing when unanswered.
+// Collects the reply to the request just sent. Waits up to firstWaitMs (never less than the minimum)
+// for the first bytes, then gathers further bytes until 10 ms pass without data; while the shape
+// does not fit, waits again. With secondChance, bytes that are followed by a silent first wait are
+// dropped and the collection starts over once. Returns the bytes of a reply that fits the shape, or
+// nothing when unanswered.
 //
 // Every exchange ends: it never lasts much more than twice its first wait, however the line behaves,
 // and an unanswered exchange takes at least the first wait even when the port fails at once.
 std::optional<QByteArray> collectReply(QSerialPort &port, int firstWaitMs, const ReplyShape &shape,
                                        bool secondChance = false);
+
+// One port as a worker uses it, exchange after exchange. Discarding stale input before a request
+// cannot stop a reply that comes after the request went out, so the line remembers how its last
+// exchange ended: after one without a sound reply (no answer, a wrong length, a wrong CRC) the next
+// request goes out only once the line has settled, and whatever arrives meanwhile is dropped. An
+// exchange that ended with a sound frame, an exception reply included, costs nothing extra.
+class Line
+{
+public:
+    explicit Line(QSerialPort &port) : port(port) {}
+
+    // Settles the line if it must, sends the request and collects its reply (collectReply).
+    std::optional<QByteArray> exchange(const QString &requestText, int firstWaitMs, const ReplyShape &shape,
+                                       bool secondChance = false);
+
+private:
+    // Waits until the settle time has passed since the last exchange ended and the line has been
+    // quiet for the end-of-reply gap. A line that never falls quiet is given up on one first wait
+    // after that exchange ended: the request then goes out into it and its collection is bounded.
+    void settle();
+
+    QSerialPort &port;
+    // The first wait of the last exchange if it ended without a sound reply, else zero.
+    int unsettledFirstWaitMs = 0;
+    QElapsedTimer sinceLastExchange;
+};
 
 } // namespace modbus_rtu

@@ -5,6 +5,7 @@
 prod_thread::prod_thread(QObject *parent)
     : QObject(parent)
     , port(new QSerialPort(this))
+    , line(*port)
 {
 }
 
@@ -67,10 +68,8 @@ void prod_thread::read_addr()
     if (!stopRequested) {
         const QString request = modbus_rtu::requestText(m_addr_device.toInt(), "03", "FFF0", "0001");
         crc_text = modbus_rtu::crcText(request);
-        modbus_rtu::sendRequest(*port, request);
-
-        const auto reply = modbus_rtu::collectReply(*port, m_spin_timout.toInt(),
-                                                    modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
+        const auto reply = line.exchange(request, m_spin_timout.toInt(),
+                                         modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
         if (!reply) {
             emit opens_port("off");
         } else {

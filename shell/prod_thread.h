@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/modbus_rtu.h"
+
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -60,6 +62,7 @@ private:
     QString m_addr_device;
     QString m_spin_timout;
     QSerialPort *port;
+    modbus_rtu::Line line;
     QString crc_text;
     QString reply_text;
     std::atomic_bool stopRequested{false};

@@ -108,6 +108,8 @@ private slots:
     void identificationThenSweeps();
     void faultyReply_data();
     void faultyReply();
+    void lateReplyLandsOnNoOtherRegister_data();
+    void lateReplyLandsOnNoOtherRegister();
 
     void resetAfterTheSweep();
     void settingsWriteEndsTheConnection();
@@ -295,6 +297,67 @@ void tst_real_dvk::faultyReply()
     QCOMPARE(registersOf(device.requests()).mid(2, 13), sweepRegisters);
 }
 
+void tst_real_dvk::lateReplyLandsOnNoOtherRegister_data()
+{
+    QTest::addColumn<int>("lateRegister");
+    QTest::addColumn<QString>("following");
+    QTest::addColumn<int>("firstWait");
+    QTest::addColumn<int>("percentLate");
+    for (const int percent : {5, 25, 45}) {
+        const QString late = QString(", %1 % late").arg(percent);
+        // Every read of the sweep has the same shape, so a late reply fits the next register.
+        QTest::newRow(qPrintable("sweep 0100" + late)) << 100 << "0101" << 1000 << percent;
+        QTest::newRow(qPrintable("identification FFF0" + late)) << 0xFFF0 << "FFF1" << 600 << percent;
+    }
+}
+
+void tst_real_dvk::lateReplyLandsOnNoOtherRegister()
+{
+    QFETCH(int, lateRegister);
+    QFETCH(QString, following);
+    QFETCH(int, firstWait);
+    QFETCH(int, percentLate);
+    SimDevice device;
+    dvk_test::fillDevice(device, 0x0A0B);
+    // A value of its own for every register.
+    for (int i = 0; i < sweepRegisters.size(); ++i)
+        device.setRegister(quint16(sweepRegisters.at(i)), quint16(0x1100 + i));
+    // With the wire time of a real line, a late reply is collected whole as the next request's.
+    const int baud = 9600;
+    device.setWireBaud(baud);
+    const auto answeredLate = std::make_shared<std::atomic_bool>(false);
+    const int arrival = firstWait * (100 + percentLate) / 100;
+    device.setResponder([=](const QByteArray &request, const QByteArray &normal) {
+        if (registerOf(request) == lateRegister && !answeredLate->exchange(true))
+            return SimDevice::whole(normal, arrival - SimDevice::wireMs(request.size() + normal.size(), baud));
+        return SimDevice::whole(normal);
+    });
+
+    WorkerRun run(device.portName());
+    run.worker->setbauderate(QString::number(baud));
+    run.worker->setspin_timout(QString::number(firstWait));
+    run.start();
+    const auto followingAt = [&] {
+        for (int i = 0; i < run.rec.events.size(); ++i)
+            if (run.rec.events.at(i).startsWith(following + "="))
+                return i;
+        return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(followingAt() >= 0, 10000);
+    QVERIFY(*answeredLate);
+
+    // Every value shown is the device's own value of that register; the late register shows none.
+    const QString lateKey = lateRegister == 0xFFF0 ? QString("FFF0") : QString("%1").arg(lateRegister, 4, 10, QLatin1Char('0'));
+    for (const QString &event : run.rec.events.mid(0, followingAt() + 1)) {
+        if (!event.contains('='))
+            continue;
+        const QString key = event.section('=', 0, 0);
+        QVERIFY2(key != lateKey, qPrintable(run.rec.events.join(' ')));
+        const int reg = key.startsWith("FFF") ? int(key.toUInt(nullptr, 16)) : key.toInt();
+        QCOMPARE(event.section('=', 1), QString("%1").arg(device.registerValue(quint16(reg)), 4, 16, QLatin1Char('0')).toUpper());
+    }
+}
+
 void tst_real_dvk::resetAfterTheSweep()
 {
     SimDevice device;
@@ -453,8 +516,9 @@ void tst_real_dvk::deviceStopsAnsweringMidSweep()
     });
     QTRY_VERIFY(*silent);
     const int silentFrom = device.requestCount() - 1;
-    // The worker keeps asking, one register after the other, each after its wait.
-    QVERIFY(device.waitForRequests(silentFrom + 3, 3000));
+    // The worker keeps asking, one register after the other, each after its wait and the settle
+    // time that lets a late reply pass.
+    QVERIFY(device.waitForRequests(silentFrom + 3, 6000));
     QCOMPARE(registersOf(device.requests().mid(silentFrom, 3)), (QVector<int>{104, 105, 106}));
     QCoreApplication::processEvents();
     QCOMPARE(run.rec.values.mid(run.rec.values.size() - 4),

@@ -5,8 +5,24 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <ctime>
+
 using modbus_rtu::collectReply;
 using modbus_rtu::lengthIs;
+
+Q_DECLARE_METATYPE(SimDevice::Reply)
+
+namespace {
+
+const QString readFFF0 = "0103FFF00001b42d";
+
+// A read reply, or the exception reply that the transfer-switch worker acts on.
+modbus_rtu::ReplyShape readOrException02()
+{
+    return [](const QByteArray &held) { return held.size() == 7 || modbus_rtu::isExceptionReply(held, 2); };
+}
+
+} // namespace
 
 // The exchange as a worker runs it, over a pseudo-terminal to the simulated device.
 class tst_modbus_rtu : public QObject
@@ -33,6 +49,14 @@ private slots:
     void staleInputIsDiscarded();
     void secondChanceTakesAFreshReply();
     void vanishedPortDoesNotSpin();
+
+    void firstWaitHasAFloor_data();
+    void firstWaitHasAFloor();
+    void lateReplyIsDropped_data();
+    void lateReplyIsDropped();
+    void onlyAnUnsoundExchangeSettles_data();
+    void onlyAnUnsoundExchangeSettles();
+    void endlessStreamBoundsTheSettle();
 
 private:
     QByteArray exchange(QSerialPort &port, const QString &request, int expected, int firstWait = 300,
@@ -271,6 +295,145 @@ void tst_modbus_rtu::vanishedPortDoesNotSpin()
         QVERIFY(!collectReply(port, 60, lengthIs(7)).has_value());
     }
     QVERIFY(clock.elapsed() >= 3 * 60);
+}
+
+void tst_modbus_rtu::firstWaitHasAFloor_data()
+{
+    QTest::addColumn<int>("firstWait");
+    // What an empty or non-numeric time-out text reads as, and values below the floor.
+    QTest::newRow("zero") << 0;
+    QTest::newRow("negative") << -20;
+    QTest::newRow("below the floor") << 30;
+}
+
+void tst_modbus_rtu::firstWaitHasAFloor()
+{
+    QFETCH(int, firstWait);
+    QCOMPARE(modbus_rtu::effectiveFirstWaitMs(firstWait), modbus_rtu::minimumFirstWaitMs);
+    QCOMPARE(modbus_rtu::effectiveFirstWaitMs(1000), 1000);
+    SimDevice device;
+    device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    modbus_rtu::Line line(port);
+    // A silent device, asked again and again as a polling loop does: a handful of requests, not a flood.
+    const std::clock_t cpuBefore = std::clock();
+    QElapsedTimer clock;
+    clock.start();
+    int exchanges = 0;
+    while (clock.elapsed() < 600) {
+        QVERIFY(!line.exchange(readFFF0, firstWait, lengthIs(7)).has_value());
+        ++exchanges;
+    }
+    const double cpuMs = double(std::clock() - cpuBefore) * 1000 / CLOCKS_PER_SEC;
+    QVERIFY2(exchanges <= 600 / modbus_rtu::minimumFirstWaitMs + 1, qPrintable(QString::number(exchanges)));
+    QCOMPARE(device.requestCount(), exchanges);
+    QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
+}
+
+void tst_modbus_rtu::lateReplyIsDropped_data()
+{
+    QTest::addColumn<int>("percentLate");
+    for (const int percent : {5, 25, 45})
+        QTest::newRow(qPrintable(QString("%1 % of the first wait late").arg(percent))) << percent;
+}
+
+void tst_modbus_rtu::lateReplyIsDropped()
+{
+    QFETCH(int, percentLate);
+    const int firstWait = 200;
+    SimDevice device;
+    // Two requests of the same shape: the late answer to the first fits the second as well.
+    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x1111}), firstWait * (100 + percentLate) / 100));
+    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x2222})));
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    modbus_rtu::Line line(port);
+    QVERIFY(!line.exchange(readFFF0, firstWait, lengthIs(7)).has_value());
+    const auto second = line.exchange(readFFF0, firstWait, lengthIs(7));
+    QVERIFY(second.has_value());
+    QCOMPARE(*second, SimDevice::readReply(1, {0x2222}));
+    QCOMPARE(device.requestCount(), 2);
+}
+
+void tst_modbus_rtu::onlyAnUnsoundExchangeSettles_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<SimDevice::Reply>("reply");
+    QTest::addColumn<bool>("settles");
+    const int firstWait = 600;
+    const QByteArray early = SimDevice::readReply(1, {0x1111});
+    // A frame that follows the end of the first exchange by 45 % of the first wait.
+    const int after = firstWait * 45 / 100;
+    QTest::newRow("no answer") << readFFF0 << SimDevice::Reply{{early, firstWait + after}} << true;
+    QTest::newRow("wrong CRC") << readFFF0 << SimDevice::Reply{{SimDevice::corrupted(early, 6), 0}, {early, after}}
+                               << true;
+    QTest::newRow("too long") << readFFF0
+                              << SimDevice::Reply{{early + char(0), 0}, {early, firstWait + 10 + after}} << true;
+    QTest::newRow("exception 03")
+        << readFFF0 << SimDevice::Reply{{SimDevice::exceptionReply(1, 3, 3), 0}, {early, firstWait + 10 + after}}
+        << true;
+    QTest::newRow("sound reply") << readFFF0 << SimDevice::whole(early) << false;
+    QTest::newRow("exception 02 taken as the answer")
+        << readFFF0 << SimDevice::whole(SimDevice::exceptionReply(1, 3, 2)) << false;
+    QTest::newRow("write echo") << "010610000003cd0b" << SimDevice::whole(SimDevice::frame("010610000003CD0B"))
+                                << false;
+}
+
+void tst_modbus_rtu::onlyAnUnsoundExchangeSettles()
+{
+    QFETCH(QString, request);
+    QFETCH(SimDevice::Reply, reply);
+    QFETCH(bool, settles);
+    const int firstWait = 600;
+    const int settle = modbus_rtu::settleMs(firstWait);
+    SimDevice device;
+    device.queueReply(reply);
+    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x2222})));
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    modbus_rtu::Line line(port);
+    const int length = request.mid(2, 2) == "06" ? modbus_rtu::writeEchoLength : 7;
+    const auto shape = length == 7 ? readOrException02() : lengthIs(length);
+    line.exchange(request, firstWait, shape);
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto next = line.exchange(readFFF0, firstWait, lengthIs(7));
+    const qint64 took = clock.elapsed();
+    QVERIFY(next.has_value());
+    QCOMPARE(*next, SimDevice::readReply(1, {0x2222}));
+    if (settles)
+        QVERIFY2(took >= settle - 20, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < settle / 2, qPrintable(QString::number(took)));
+}
+
+void tst_modbus_rtu::endlessStreamBoundsTheSettle()
+{
+    SimDevice device;
+    device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+    QSerialPort port;
+    QVERIFY(modbus_rtu::openPort(port, device.portName(), "19200"));
+    modbus_rtu::Line line(port);
+    const int firstWait = 200;
+    QVERIFY(!line.exchange(readFFF0, firstWait, lengthIs(7)).has_value());
+    device.setStreaming(true);
+    // The line never falls quiet: the settle gives up after one first wait, the request still goes
+    // out and its collection ends unanswered within its own bound.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!line.exchange(readFFF0, firstWait, lengthIs(7)).has_value());
+    QVERIFY2(clock.elapsed() < 3 * firstWait + 150, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(device.waitForRequests(2, 1000));
+
+    // Once the stream stops, the line serves again after one settle.
+    device.setStreaming(false);
+    device.setResponder(nullptr);
+    device.setRegister(0xFFF0, 0x0401);
+    const auto reply = line.exchange(readFFF0, firstWait, lengthIs(7));
+    QVERIFY(reply.has_value());
+    QCOMPARE(*reply, SimDevice::readReply(1, {0x0401}));
 }
 
 QTEST_GUILESS_MAIN(tst_modbus_rtu)

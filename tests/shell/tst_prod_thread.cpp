@@ -1,4 +1,5 @@
 #include "libmodbus_server.h"
+#include "shell/modbus_rtu.h"
 #include "shell/prod_thread.h"
 #include "shell/worker_pair.h"
 #include "simdevice.h"
@@ -27,8 +28,25 @@ private slots:
     void secondConnectFindsThePortBusy();
     void garbageNeverHangs();
     void waitingUsesNoCpu();
+    void lateReplyIsNotReported_data();
+    void lateReplyIsNotReported();
+    void timeoutHasAFloor_data();
+    void timeoutHasAFloor();
 
 private:
+    // The worker's reports as the main window's slots get them, queued into this thread.
+    struct Reports : QObject
+    {
+        QStringList events;
+        bool finished = false;
+        Reports(prod_thread *worker, QThread *thread)
+        {
+            connect(worker, &prod_thread::opens_port, this, [this](const QString &mess) { events << mess; });
+            connect(worker, &prod_thread::send_vershion_prod, this,
+                    [this](const QString &addr, const QString &value) { events << addr + "=" + value; });
+            connect(thread, &QThread::finished, this, [this] { finished = true; });
+        }
+    };
     struct Run
     {
         QPointer<prod_thread> worker;
@@ -36,8 +54,10 @@ private:
         std::unique_ptr<QSignalSpy> status;
         std::unique_ptr<QSignalSpy> version;
         std::unique_ptr<QSignalSpy> finished;
+        std::unique_ptr<Reports> reports;
     };
     Run start(const QString &port, const QString &address = "1", const QString &timeout = "300");
+
 };
 
 tst_prod_thread::Run tst_prod_thread::start(const QString &port, const QString &address,
@@ -50,6 +70,7 @@ tst_prod_thread::Run tst_prod_thread::start(const QString &port, const QString &
     run.status = std::make_unique<QSignalSpy>(run.worker.data(), &prod_thread::opens_port);
     run.version = std::make_unique<QSignalSpy>(run.worker.data(), &prod_thread::send_vershion_prod);
     run.finished = std::make_unique<QSignalSpy>(run.thread.data(), &QThread::finished);
+    run.reports = std::make_unique<Reports>(run.worker.data(), run.thread.data());
     run.worker->setcomports(port);
     run.worker->setbauderate("19200");
     run.worker->setaddr_device(address);
@@ -195,6 +216,49 @@ void tst_prod_thread::waitingUsesNoCpu()
     const double cpuMs = double(std::clock() - before) * 1000 / CLOCKS_PER_SEC;
     // A busy wait would burn the whole 600 ms; the device thread polls every few ms.
     QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
+}
+
+void tst_prod_thread::lateReplyIsNotReported_data()
+{
+    QTest::addColumn<int>("percentLate");
+    for (const int percent : {5, 25, 45})
+        QTest::newRow(qPrintable(QString("%1 % of the first wait late").arg(percent))) << percent;
+}
+
+void tst_prod_thread::lateReplyIsNotReported()
+{
+    QFETCH(int, percentLate);
+    const int firstWait = 300;
+    const QByteArray reply = SimDevice::readReply(1, {0x0401});
+    SimDevice device;
+    device.queueReply(SimDevice::whole(reply, firstWait * (100 + percentLate) / 100 - SimDevice::wireMs(8 + 7, 9600)));
+    device.setWireBaud(9600);
+    Run run = start(device.portName(), "1", QString::number(firstWait));
+    QTRY_VERIFY(run.reports->finished);
+    // The worker has given up on its only request: the late reply is no type code.
+    QCOMPARE(run.reports->events, QStringList({"ok", "off"}));
+    QCOMPARE(device.requestCount(), 1);
+}
+
+void tst_prod_thread::timeoutHasAFloor_data()
+{
+    QTest::addColumn<QString>("timeout");
+    QTest::newRow("empty") << "";
+    QTest::newRow("zero") << "0";
+}
+
+void tst_prod_thread::timeoutHasAFloor()
+{
+    QFETCH(QString, timeout);
+    SimDevice device;
+    device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+    QElapsedTimer clock;
+    clock.start();
+    Run run = start(device.portName(), "1", timeout);
+    QTRY_VERIFY(run.reports->finished);
+    // "off" only once the shortest first wait has passed without an answer.
+    QCOMPARE(run.reports->events, QStringList({"ok", "off"}));
+    QVERIFY2(clock.elapsed() >= modbus_rtu::minimumFirstWaitMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_prod_thread)

@@ -51,6 +51,8 @@ public:
     void queueReply(const Reply &reply);
     // Delays every reply by the wire time of request and reply at this rate (0: no delay).
     void setWireBaud(int baud);
+    // Whole milliseconds that this many bytes take on the wire at this rate.
+    static int wireMs(int bytes, int baud) { return bytes * 11 * 1000 / baud; }
     // Bytes that never stop, until stopped.
     void setStreaming(bool on);
     // The line goes away: the terminal is closed under the program.

@@ -156,6 +156,8 @@ private slots:
     void blockReplies_data();
     void blockReplies();
     void lateReplyIsNotTakenForTheNextBlock();
+    void lateReplyLandsOnNoOtherRegister_data();
+    void lateReplyLandsOnNoOtherRegister();
     void rejectedBlockIsReadAgainRegisterByRegister_data();
     void rejectedBlockIsReadAgainRegisterByRegister();
     void fullPassFromLibmodbus();
@@ -172,6 +174,8 @@ private slots:
     void emptyLogListIdles();
     void missingPortIsAnError();
     void lostPortDoesNotSpin();
+    void timeoutHasAFloor_data();
+    void timeoutHasAFloor();
     void endlessStreamIsBounded();
 
     void requestsStayWholeUnderLoad();
@@ -471,6 +475,80 @@ void tst_real_zolt::lateReplyIsNotTakenForTheNextBlock()
     const QList<Event> registers = run->recorder->named("send_gui");
     QCOMPARE(registers.at(0).args.mid(0, 2), QStringList({"0010", "258"}));
     QCOMPARE(registers.at(1).args.mid(0, 2), QStringList({"0011", "259"}));
+}
+
+void tst_real_zolt::lateReplyLandsOnNoOtherRegister_data()
+{
+    QTest::addColumn<QByteArray>("late");
+    QTest::addColumn<int>("percentLate");
+    QTest::addColumn<QString>("lateCode");
+    QTest::addColumn<QString>("following");
+    for (const int percent : {5, 25, 45}) {
+        const QString late = QString(" %1 % late").arg(percent);
+        // The next block has the same shape, so the late reply would fit it.
+        QTest::newRow(qPrintable("block 0100 to 0105" + late)) << readFrame(1, "0100", 6) << percent << "0100"
+                                                                << "0200";
+        QTest::newRow(qPrintable("identification FFF0" + late)) << readFrame(1, "FFF0", 1) << percent << "FFF0"
+                                                                 << "FFF1";
+        // Inside the register-by-register re-read every request has the same shape.
+        QTest::newRow(qPrintable("re-read of 0A02" + late)) << readFrame(1, "0A02", 1) << percent << "0A02"
+                                                             << "0A03";
+    }
+}
+
+void tst_real_zolt::lateReplyLandsOnNoOtherRegister()
+{
+    QFETCH(QByteArray, late);
+    QFETCH(int, percentLate);
+    QFETCH(QString, lateCode);
+    QFETCH(QString, following);
+    const int firstWait = 600;
+    SimDevice device;
+    fillDevice(device, "0202");
+    // The block 0A00 to 0A0A is rejected and read again register by register.
+    device.removeRegister(0x0A05);
+    // With the wire time of a real line, a late reply is collected whole as the next request's.
+    const int baud = 9600;
+    device.setWireBaud(baud);
+    const auto answeredLate = std::make_shared<std::atomic_bool>(false);
+    const int arrival = firstWait * (100 + percentLate) / 100;
+    device.setResponder([late, arrival, answeredLate](const QByteArray &request, const QByteArray &normal) {
+        if (request == late && !answeredLate->exchange(true))
+            return SimDevice::whole(normal, arrival - SimDevice::wireMs(request.size() + normal.size(), baud));
+        return SimDevice::whole(normal);
+    });
+    Options options;
+    options.timeout = QString::number(firstWait);
+    options.baud = QString::number(baud);
+    options.identify = true;
+    auto run = start(device.portName(), options);
+
+    // Up to the register read after the late one.
+    const auto followingAt = [&] {
+        for (int i = 0; i < run->events().size(); ++i) {
+            const Event &event = run->events().at(i);
+            if ((event.name == "send_gui" || event.name == "send_vershion_zolt") && event.args.value(0) == following)
+                return i;
+        }
+        return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(followingAt() >= 0, 15000);
+    QVERIFY(*answeredLate);
+
+    // Every value shown is the device's own value of that register; the late register shows none.
+    QStringList shown;
+    for (const Event &event : run->events().mid(0, followingAt() + 1)) {
+        const QString code = event.args.value(0);
+        const quint16 value = device.registerValue(quint16(code.toUInt(nullptr, 16)));
+        if (event.name == "send_gui")
+            QCOMPARE(event.args.value(1), QString::number(value));
+        else if (event.name == "send_vershion_zolt")
+            QCOMPARE(event.args.value(1), QString("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper());
+        else
+            continue;
+        shown.append(code);
+    }
+    QVERIFY2(!shown.contains(lateCode), qPrintable(shown.join(' ')));
 }
 
 void tst_real_zolt::rejectedBlockIsReadAgainRegisterByRegister_data()
@@ -871,6 +949,40 @@ void tst_real_zolt::lostPortDoesNotSpin()
     run->worker->setrun_addr(false);
     QVERIFY(run->ended(3000));
     QTRY_COMPARE(run->recorder->statuses().last(), QString("off"));
+}
+
+void tst_real_zolt::timeoutHasAFloor_data()
+{
+    QTest::addColumn<QString>("timeout");
+    QTest::newRow("empty") << "";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("not a number") << "x";
+}
+
+void tst_real_zolt::timeoutHasAFloor()
+{
+    QFETCH(QString, timeout);
+    SimDevice device;
+    device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+    Options options;
+    options.timeout = timeout;
+    auto run = start(device.portName(), options);
+    QTRY_COMPARE(run->recorder->statuses(), QStringList({"ok"}));
+    QVERIFY(device.waitForRequests(1, 3000));
+
+    // A silent device and no usable time-out: each block still takes the shortest first wait.
+    const int before = device.requestCount();
+    const std::clock_t cpuBefore = std::clock();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(1000);
+    const double cpuMs = double(std::clock() - cpuBefore) * 1000 / CLOCKS_PER_SEC;
+    const int sent = device.requestCount() - before;
+    QVERIFY2(sent <= int(clock.elapsed()) / modbus_rtu::minimumFirstWaitMs + 1, qPrintable(QString::number(sent)));
+    QVERIFY2(cpuMs < 300, qPrintable(QString::number(cpuMs)));
+    run->worker->setrun_addr(false);
+    QVERIFY(run->ended(3000));
+    QTRY_COMPARE(run->recorder->statuses(), QStringList({"ok", "off"}));
 }
 
 void tst_real_zolt::endlessStreamIsBounded()

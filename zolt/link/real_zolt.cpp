@@ -49,6 +49,7 @@ modbus_rtu::ReplyShape readOrRejected(int registers)
 real_zolt::real_zolt(QObject *parent)
     : QObject(parent)
     , port(new QSerialPort(this))
+    , line(*port)
     , all_registers(zolt_registers::allCodes())
     , settings_registers{{0, QStringLiteral("1010")}, {1, QStringLiteral("1011")}}
     , ident_registers{{0, QStringLiteral("FFF0")}, {1, QStringLiteral("FFF1")}, {2, QStringLiteral("0C20")}}
@@ -171,24 +172,28 @@ int real_zolt::firstWaitMs() const
     return spin_timout().toInt();
 }
 
-QString real_zolt::sendRequest(const QString &function, const QString &code, const QString &word)
+QString real_zolt::buildRequest(const QString &function, const QString &code, const QString &word)
 {
-    const QString request = modbus_rtu::requestText(deviceAddress(), function, code, word);
-    crc_text = modbus_rtu::crcText(request);
-    modbus_rtu::sendRequest(*port, request);
-    return request;
+    const QString text = modbus_rtu::requestText(deviceAddress(), function, code, word);
+    crc_text = modbus_rtu::crcText(text);
+    return text;
 }
 
-QString real_zolt::sendRead(const QString &code, int count)
+QString real_zolt::readRequest(const QString &code, int count)
 {
-    return sendRequest(QStringLiteral("03"), code, QStringLiteral("%1").arg(count, 4, 16, QLatin1Char('0')));
+    return buildRequest(QStringLiteral("03"), code, QStringLiteral("%1").arg(count, 4, 16, QLatin1Char('0')));
+}
+
+std::optional<QByteArray> real_zolt::exchange(const QString &request, const modbus_rtu::ReplyShape &shape,
+                                              bool secondChance)
+{
+    return line.exchange(request, firstWaitMs(), shape, secondChance);
 }
 
 void real_zolt::writeRegister(const QString &code, const QString &word)
 {
-    sendRequest(QStringLiteral("06"), code, word);
     // The echo is not compared: the write is done when 8 bytes came or the wait passed.
-    modbus_rtu::collectReply(*port, firstWaitMs(), modbus_rtu::lengthIs(modbus_rtu::writeEchoLength));
+    exchange(buildRequest(QStringLiteral("06"), code, word), modbus_rtu::lengthIs(modbus_rtu::writeEchoLength));
 }
 
 void real_zolt::endExchange(bool dropsModeCommand)
@@ -292,8 +297,8 @@ int real_zolt::readBlock(const QMap<int, QString> &list, int position, bool logM
            && codeNumber(list.value(position + count)) == codeNumber(list.value(position + count - 1)) + 1)
         ++count;
 
-    const QString request = sendRead(first, count);
-    const auto reply = modbus_rtu::collectReply(*port, firstWaitMs(), readOrRejected(count), true);
+    const QString request = readRequest(first, count);
+    const auto reply = exchange(request, readOrRejected(count), true);
     if (!reply) {
         if (logMode)
             btn_reads_form_components_logers_not_signal(first);
@@ -330,8 +335,8 @@ void real_zolt::nepravil_address(QString znach)
         // A panel that stops the worker waits for one exchange, not for the whole block.
         if (!run_addr())
             break;
-        const QString request = sendRead(code, 1);
-        const auto reply = modbus_rtu::collectReply(*port, firstWaitMs(), readOrRejected(1));
+        const QString request = readRequest(code, 1);
+        const auto reply = exchange(request, readOrRejected(1));
         if (reply) {
             reply_text = QString::fromLatin1(reply->toHex().toUpper());
             if (reply->size() == modbus_rtu::readReplyLength(1)) {
@@ -385,9 +390,7 @@ void real_zolt::proverka_shablona()
     for (const QString &code : qAsConst(ident_registers)) {
         if (!run_addr())
             break;
-        sendRead(code, 1);
-        const auto reply =
-            modbus_rtu::collectReply(*port, firstWaitMs(), modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
+        const auto reply = exchange(readRequest(code, 1), modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
         if (reply && modbus_rtu::hasValidCrc(*reply)) {
             reply_text = QString::fromLatin1(reply->toHex().toUpper());
             emit send_vershion_zolt(code, reply_text.mid(6, 4));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/handover.h"
+#include "shell/modbus_rtu.h"
 
 #include <QMap>
 #include <QObject>
@@ -173,8 +174,10 @@ private:
     // Exchange steps of the loop and its transactions.
     int deviceAddress() const;
     int firstWaitMs() const;
-    QString sendRequest(const QString &function, const QString &code, const QString &word);
-    QString sendRead(const QString &code, int count);
+    QString buildRequest(const QString &function, const QString &code, const QString &word);
+    QString readRequest(const QString &code, int count);
+    std::optional<QByteArray> exchange(const QString &request, const modbus_rtu::ReplyShape &shape,
+                                       bool secondChance = false);
     void writeRegister(const QString &code, const QString &word);
     void endExchange(bool dropsModeCommand);
     int readBlock(const QMap<int, QString> &list, int position, bool logMode);
@@ -184,6 +187,7 @@ private:
 
     Handover<Properties> properties;
     QSerialPort *port;
+    modbus_rtu::Line line;
     QMap<int, QString> all_registers;
     QMap<int, QString> poll_registers;
     QMap<int, QString> log_registers;
