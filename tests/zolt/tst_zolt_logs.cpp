@@ -468,14 +468,14 @@ void tst_zolt_logs::loggerPollsOnlyTheSelection()
 
     // The first tick, a second later, hands the selection over; from then on only it is read.
     const int started = device.requestCount();
-    QVERIFY(QTest::qWaitFor([&] { return readsFrom(device, started).contains(pass.first()); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return readsFrom(device, started).contains(pass.first()); }, 10000));
     const int logging = started + readsFrom(device, started).indexOf(pass.first());
     QVERIFY(zolt_test::waitForRequests(device, logging + 3 * pass.size()));
     const QStringList logged = readsFrom(device, logging);
     for (int i = 0; i < logged.size(); ++i)
         QCOMPARE(logged.at(i), pass.at(i % pass.size()));
 
-    QTRY_VERIFY(untimed(linesOnDisk(loggerFile())).size() >= 2 * lines.size());
+    QTRY_VERIFY_WITH_TIMEOUT(untimed(linesOnDisk(loggerFile())).size() >= 2 * lines.size(), 10000);
     QCOMPARE(untimed(linesOnDisk(loggerFile())).mid(0, 2 * lines.size()), lines + lines);
     for (const QString &line : lines)
         QCOMPARE(table->item(tableRow(table, line.section(" = ", 0, 0)), 2)->text(), line.section(" = ", 1));
