@@ -57,6 +57,36 @@ QStringList storedSettings()
     return entries;
 }
 
+// A transfer switch that reports address 1 and baud code 3 ("19200"), and the panel on its line.
+struct Bench
+{
+    SimDevice device;
+    Panel panel;
+    QComboBox *rates; // the device's own rate, cmb_baud_6
+    QSpinBox *address; // the device's own address, spin_address_device_6
+
+    explicit Bench(const QString &portName = QString())
+        : panel("0202", portName.isEmpty() ? device.portName() : portName)
+        , rates(panel.widget<QComboBox>("cmb_baud_6"))
+        , address(panel.widget<QSpinBox>("spin_address_device_6"))
+    {
+        zolt_test::fillDevice(device, 0x0202);
+        panel.scanPorts();
+    }
+
+    bool connect()
+    {
+        panel.button("btn_conn")->click();
+        return QTest::qWaitFor([this] { return panel.connected(); }, 5000);
+    }
+    // The panel takes the reported values over once per connection; the user changes one after that.
+    bool connectAndTakeReported()
+    {
+        return connect()
+            && QTest::qWaitFor([this] { return rates->currentText() == "19200" && address->value() == 1; }, 5000);
+    }
+};
+
 } // namespace
 
 class tst_zolt_new_settings : public QObject
@@ -93,18 +123,6 @@ void tst_zolt_new_settings::cleanup()
     QFile::remove(settings_file::path());
 }
 
-// The device reports address 1 and baud code 3 ("19200"); the panel takes them over once per
-// connection, which the tests wait for before the user changes one of them.
-#define CONNECT_AND_TAKE_REPORTED(panel)                                                           \
-    do {                                                                                           \
-        (panel).scanPorts();                                                                       \
-        (panel).button("btn_conn")->click();                                                       \
-        QTRY_VERIFY_WITH_TIMEOUT((panel).connected(), 5000);                                       \
-        QTRY_VERIFY_WITH_TIMEOUT((panel).widget<QComboBox>("cmb_baud_6")->currentText() == "19200"  \
-                                     && (panel).widget<QSpinBox>("spin_address_device_6")->value() == 1, \
-                                 5000);                                                            \
-    } while (false)
-
 void tst_zolt_new_settings::saveWritesStoresAndReconnects_data()
 {
     // The change the user makes: "up" chooses the rate above in the list, a number the address.
@@ -140,17 +158,14 @@ void tst_zolt_new_settings::saveWritesStoresAndReconnects()
     QFETCH(QString, rate);
     QFETCH(int, addressBeforeRefresh);
     QFETCH(int, newAddress);
-    SimDevice device;
-    zolt_test::fillDevice(device, 0x0202);
-    Panel panel("0202", device.portName());
-    CONNECT_AND_TAKE_REPORTED(panel);
-
-    auto *rates = panel.widget<QComboBox>("cmb_baud_6");
-    auto *address = panel.widget<QSpinBox>("spin_address_device_6");
+    Bench bench;
+    QVERIFY(bench.connectAndTakeReported());
+    SimDevice &device = bench.device;
+    Panel &panel = bench.panel;
     if (change == "up")
-        QTest::keyClick(rates, Qt::Key_Up);
+        QTest::keyClick(bench.rates, Qt::Key_Up);
     else
-        address->setValue(change.toInt());
+        bench.address->setValue(change.toInt());
     panel.list("lst_1")->addItem("before the save");
 
     BoxCatcher boxes;
@@ -181,18 +196,16 @@ void tst_zolt_new_settings::saveWritesStoresAndReconnects()
 
 void tst_zolt_new_settings::serviceModeKeepsTheConnection()
 {
-    SimDevice device;
-    zolt_test::fillDevice(device, 0x0202);
-    device.setRegister(0x0017, 1);
-    Panel panel("0202", device.portName());
-    CONNECT_AND_TAKE_REPORTED(panel);
+    Bench bench;
+    bench.device.setRegister(0x0017, 1);
+    QVERIFY(bench.connectAndTakeReported());
+    SimDevice &device = bench.device;
+    Panel &panel = bench.panel;
 
     // No interlock in service mode: both values change in one save.
-    auto *rates = panel.widget<QComboBox>("cmb_baud_6");
-    auto *address = panel.widget<QSpinBox>("spin_address_device_6");
-    QTest::keyClick(rates, Qt::Key_Up);
-    address->setValue(5);
-    QVERIFY(rates->isEnabled() && address->isEnabled());
+    QTest::keyClick(bench.rates, Qt::Key_Up);
+    bench.address->setValue(5);
+    QVERIFY(bench.rates->isEnabled() && bench.address->isEnabled());
     panel.list("lst_1")->addItem("same connection");
 
     // The firmware version read at connection has written its mark; nothing else may come.
@@ -213,12 +226,10 @@ void tst_zolt_new_settings::serviceModeKeepsTheConnection()
 
 void tst_zolt_new_settings::oneChangePerSave()
 {
-    SimDevice device;
-    zolt_test::fillDevice(device, 0x0202);
-    Panel panel("0202", device.portName());
-    CONNECT_AND_TAKE_REPORTED(panel);
-    auto *rates = panel.widget<QComboBox>("cmb_baud_6");
-    auto *address = panel.widget<QSpinBox>("spin_address_device_6");
+    Bench bench;
+    QVERIFY(bench.connectAndTakeReported());
+    QComboBox *rates = bench.rates;
+    QSpinBox *address = bench.address;
 
     // Another rate locks the address until the reported rate is chosen again, and the other way round.
     QTest::keyClick(rates, Qt::Key_Up);
@@ -244,28 +255,25 @@ void tst_zolt_new_settings::withoutAPollingWorkerNothingChanges_data()
 void tst_zolt_new_settings::withoutAPollingWorkerNothingChanges()
 {
     QFETCH(QString, state);
-    SimDevice device;
-    zolt_test::fillDevice(device, 0x0202);
-    Panel panel("0202", state == "failed" ? QString("/dev/no-such-adapter") : device.portName());
-    panel.scanPorts();
+    Bench bench(state == "failed" ? QString("/dev/no-such-adapter") : QString());
+    SimDevice &device = bench.device;
+    Panel &panel = bench.panel;
     BoxCatcher boxes;
-    if (state != "never") {
+    if (state == "failed") {
         panel.button("btn_conn")->click();
-        if (state == "failed") {
-            QTRY_COMPARE(boxes.boxes.size(), 1);
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(panel.connected(), 5000);
-            QVERIFY(waitForPass(device));
-            device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
-            QVERIFY(zolt_test::waitForRequests(device, device.requestCount() + 1));
-            panel.button("btn_disconn")->click();
-            if (state == "ended")
-                QTRY_VERIFY_WITH_TIMEOUT(portFree(device.portName()), 5000);
-        }
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+    } else if (state != "never") {
+        QVERIFY(bench.connect());
+        QVERIFY(waitForPass(device));
+        device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
+        QVERIFY(zolt_test::waitForRequests(device, device.requestCount() + 1));
+        panel.button("btn_disconn")->click();
+        if (state == "ended")
+            QTRY_VERIFY_WITH_TIMEOUT(portFree(device.portName()), 5000);
     }
 
-    panel.widget<QComboBox>("cmb_baud_6")->setCurrentIndex(5);
-    panel.widget<QSpinBox>("spin_address_device_6")->setValue(9);
+    bench.rates->setCurrentIndex(5);
+    bench.address->setValue(9);
     const QStringList stored = storedSettings();
     const int asked = device.requestCount();
     panel.button("btn_conn_6")->click();
@@ -279,17 +287,16 @@ void tst_zolt_new_settings::withoutAPollingWorkerNothingChanges()
 
 void tst_zolt_new_settings::noRateSelectedWritesNothing()
 {
-    SimDevice device;
-    zolt_test::fillDevice(device, 0x0202);
-    Panel panel("0202", device.portName());
-    panel.scanPorts();
-    panel.button("btn_conn")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(panel.connected(), 5000);
+    Bench bench;
+    SimDevice &device = bench.device;
+    Panel &panel = bench.panel;
+    QVERIFY(bench.connect());
+    // Past the first pass, in which the device's own rate is taken over.
     QVERIFY(waitForPass(device));
     QVERIFY(waitForPass(device));
 
-    panel.widget<QComboBox>("cmb_baud_6")->setCurrentIndex(-1);
-    panel.widget<QSpinBox>("spin_address_device_6")->setValue(5);
+    bench.rates->setCurrentIndex(-1);
+    bench.address->setValue(5);
     panel.list("lst_1")->addItem("same connection");
     const QStringList stored = storedSettings();
     const int before = device.requestCount();
