@@ -61,12 +61,12 @@ private slots:
     void on_vigruzka_v_file_clicked(); // exchange_log_file.cpp
     void vivod_status_bar(int znach);
     void vivod_status_bar1(int znach);
-    void on_logers_clicked(); // logger.cpp
-    void on_logers_start();   // logger.cpp
-    void keyPressEvent(QKeyEvent *event) override; // exchange_log_file.cpp
-    void on_stop_logs_clicked();                   // exchange_log_file.cpp
-    void on_btn_conn_6_clicked();                  // new_settings.cpp
-    void on_cmb_baud_6_activated(QString arg1);    // new_settings.cpp
+    void on_logers_clicked();                                 // logger.cpp
+    void on_logers_start();                                   // logger.cpp
+    void keyPressEvent(QKeyEvent *event) override;            // exchange_log_file.cpp
+    void on_stop_logs_clicked();                              // exchange_log_file.cpp
+    void on_btn_conn_6_clicked();                             // new_settings.cpp
+    void on_cmb_baud_6_activated(QString arg1);               // new_settings.cpp
     void on_spin_address_device_6_valueChanged(QString arg1); // new_settings.cpp
     void on_btn_conn_clicked();
 
