@@ -2,14 +2,19 @@
 
 namespace version_title {
 
+QString version(const QString &firmwareHex)
+{
+    const uint value = firmwareHex.toUInt(nullptr, 16);
+    return QString::number((value >> 8) & 0xFF) + "." + QString::number(value & 0xFF);
+}
+
 QString withVersion(const QString &title, const QString &firmwareHex)
 {
     static const QString suffix = QStringLiteral(", версия прошивки - ");
     QString bare = title;
     if (const int suffixAt = bare.indexOf(suffix); suffixAt >= 0)
         bare.truncate(suffixAt);
-    const uint version = firmwareHex.toUInt(nullptr, 16);
-    return bare + suffix + QString::number((version >> 8) & 0xFF) + "." + QString::number(version & 0xFF);
+    return bare + suffix + version(firmwareHex);
 }
 
 } // namespace version_title

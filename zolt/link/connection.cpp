@@ -57,6 +57,10 @@ void zolt::on_btn_conn_clicked()
     connect(worker, SIGNAL(opens_port(QString)), this, SLOT(comport_opens(QString)));
     connect(worker, SIGNAL(send_gui(QString, QString, QString, QString, int)), this,
             SLOT(broadcast_qthread(QString, QString, QString, QString, int)));
+    connect(worker, SIGNAL(send_gui_logers(QString, QString, QString, QString)), this,
+            SLOT(broadcast_qthread_logers(QString, QString, QString, QString)));
+    connect(worker, SIGNAL(send_gui_logers_not_signals(QString, QString)), this,
+            SLOT(broadcast_qthread_logers_not_signals(QString, QString)));
     connect(worker, SIGNAL(send_kol_vo_ne_otvet(int)), this, SLOT(vivod_status_bar(int)));
     connect(worker, SIGNAL(send_kol_vo_da_otvet(int)), this, SLOT(vivod_status_bar1(int)));
     connect(worker, SIGNAL(send_gui_not_signals(QString, QString, QString, QString, int)), this,

@@ -430,9 +430,12 @@ void real_zolt::zapis_new_settings_v_zolt()
         return;
     emit new_set_deviceChanged(false);
     const auto [address, baudCode] = *values;
+    // A code outside the device's rates is no request at all: neither value is written.
+    if (baudCode < 0 || baudCode >= modbus_rtu::sevenRateBaudList().size())
+        return;
     writeRegister(settings_registers.value(0), QStringLiteral("%1").arg(quint16(address), 4, 16, QLatin1Char('0')));
     endExchange(true);
-    writeRegister(settings_registers.value(1), QStringLiteral("000") + QString::number(baudCode));
+    writeRegister(settings_registers.value(1), QStringLiteral("%1").arg(quint16(baudCode), 4, 16, QLatin1Char('0')));
     endExchange(true);
 
     if (servioce_rej())

@@ -5,9 +5,7 @@
 #include "zolt/panel/view_updates.h"
 #include "zolt/panel/zolt.h"
 
-#include <QFile>
 #include <QSet>
-#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -93,22 +91,6 @@ bool zolt::carriesFrames(int &blockCounter, int count) const
     const bool first = blockCounter == 1;
     ++blockCounter;
     return first;
-}
-
-void zolt::writeExchangeFileLine(const QString &key, const QString &value, const QString &request,
-                                 const QString &reply, int count)
-{
-    const bool switchedOn = ui->vigruzka_v_file->isChecked();
-    if (switchedOn && exchange_file_state == 1 && exchange_file) {
-        QString line = QTime::currentTime().toString("HH:mm:ss") + " => " + key + " = " + value;
-        if (carriesFrames(file_block_counter, count))
-            line += " --> " + request + " <-- " + reply;
-        exchange_file->write((line + "\n").toUtf8());
-    } else if (!switchedOn && exchange_file_state == 2) {
-        if (exchange_file)
-            exchange_file->close();
-        exchange_file_state = 0;
-    }
 }
 
 void zolt::showExchangeLine(const QString &key, const QString &value, const QString &request,

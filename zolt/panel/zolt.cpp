@@ -75,6 +75,7 @@ zolt::zolt(QWidget *parent)
     logger_timer->setInterval(1000);
     connect(scan_timer, SIGNAL(timeout()), this, SLOT(find_com_ports()));
     connect(blink_timer, SIGNAL(timeout()), this, SLOT(timer_avaria()));
+    connect(logger_timer, SIGNAL(timeout()), this, SLOT(on_logers_start()));
 
     // The form shows a load-error picture here until the live view has a state.
     ui->label_5->setPixmap(QPixmap());
@@ -94,6 +95,7 @@ zolt::zolt(QWidget *parent)
     fillNoDataView();
     // The application may end while a worker polls: its port is closed before the program goes on.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &zolt::stopWorker);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &zolt::closeLogFiles);
 }
 
 zolt::~zolt()

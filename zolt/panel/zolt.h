@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIODevice>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
 class QFile;
 class QKeyEvent;
 class QThread;
@@ -22,7 +24,8 @@ class real_zolt;
 //
 // The class is defined across several files, one concern each: zolt.cpp (construction and setup),
 // dispatch.cpp (the register dispatch and the exchange log), live_view.cpp, no_answer.cpp and
-// mode_buttons.cpp in zolt/panel; connection.cpp and link_quality.cpp in zolt/link.
+// mode_buttons.cpp in zolt/panel; connection.cpp, link_quality.cpp, exchange_log_file.cpp, logger.cpp
+// and new_settings.cpp in zolt/link.
 class zolt : public QWidget
 {
     Q_OBJECT
@@ -47,13 +50,24 @@ private slots:
     void find_com_ports();
     void broadcast_qthread(QString hex_addr, QString znach_addr, QString all_signals, QString output_signals,
                            int kol_vo_zapis);
+    void broadcast_qthread_logers(QString hex_addr, QString znach_addr, QString all_signals,
+                                  QString output_signals); // logger.cpp
+    void broadcast_qthread_logers_not_signals(QString hex_addr, QString znach_addr); // logger.cpp
     void broadcast_qthread_not_signals(QString hex_addr, QString znach_addr, QString all_signals,
                                        QString output_signals, int kol_vo_zapis);
     void on_btn_disconn_clicked();
     void commit_vershion_zolt(QString addr, QString per);
     void timer_avaria();
+    void on_vigruzka_v_file_clicked(); // exchange_log_file.cpp
     void vivod_status_bar(int znach);
     void vivod_status_bar1(int znach);
+    void on_logers_clicked();                                 // logger.cpp
+    void on_logers_start();                                   // logger.cpp
+    void keyPressEvent(QKeyEvent *event) override;            // exchange_log_file.cpp
+    void on_stop_logs_clicked();                              // exchange_log_file.cpp
+    void on_btn_conn_6_clicked();                             // new_settings.cpp
+    void on_cmb_baud_6_activated(QString arg1);               // new_settings.cpp
+    void on_spin_address_device_6_valueChanged(QString arg1); // new_settings.cpp
     void on_btn_conn_clicked();
 
 private:
@@ -71,8 +85,6 @@ private:
     // dispatch.cpp: the exchange-log lines of one register, on screen and in the file.
     void logExchange(const QString &key, const QString &value, const QString &request, const QString &reply,
                      int count, const QString &passEndKey);
-    void writeExchangeFileLine(const QString &key, const QString &value, const QString &request,
-                               const QString &reply, int count);
     void showExchangeLine(const QString &key, const QString &value, const QString &request, const QString &reply,
                           int count, const QString &passEndKey);
     bool carriesFrames(int &blockCounter, int count) const;
@@ -87,6 +99,19 @@ private:
     void startBlink();
     // Stops the alarm blink; with lampOff the lamp is put out, otherwise it keeps its picture.
     void stopBlink(bool lampOff);
+
+    // exchange_log_file.cpp: the exchange-log file line, and what both log files share.
+    void writeExchangeFileLine(const QString &key, const QString &value, const QString &request,
+                               const QString &reply, int count);
+    // Replaces file by the day's file of the log in folder. When that cannot be opened, the switch
+    // goes back off and the user is told, naming the file.
+    bool openTodaysLog(QFile *&file, QCheckBox *logSwitch, const QString &folder, QIODevice::OpenMode mode);
+    // Closes both log files, when the program ends.
+    void closeLogFiles();
+    // logger.cpp
+    void lockPagesForLogger(bool locked);
+    // The table's text for every row of the key, and the line for the logger file.
+    void logValue(const QString &key, const QString &shown, const QString &written);
 
     // connection.cpp
     // True inside a slot called by a worker that a later CONNECT has replaced.
