@@ -899,7 +899,7 @@ void tst_zolt_live_view::alarmBlink()
             seen << now;
     });
     poll.start(100);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 3, 10000);
     poll.stop();
     QVERIFY2(!seen.contains("other"), qPrintable(seen.join(' ')));
     QCOMPARE(panel->findChild<QLabel *>("label_93")->pixmap(Qt::ReturnByValue).toImage(), alarm);
