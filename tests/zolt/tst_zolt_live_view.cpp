@@ -356,7 +356,8 @@ void tst_zolt_live_view::valueShows_data()
     QTest::newRow("input 1 off: lamp") << m << QStringList{"0B10=1", "0B10=0"} << "img_7" << expectedPicture(signalOff);
     QTest::newRow("input 2 on: device") << m << QStringList{"0B20=1"} << "line_vvod1_zam_2"
                                         << expectedPicture(":/images/right_zam.png");
-    QTest::newRow("input 2 on: frame") << m << QStringList{"0B20=1"} << "line_vvod1_zam_3" << expectedStyle(closedFrame);
+    QTest::newRow("input 2 on: frame") << m << QStringList{"0B20=1"} << "line_vvod1_zam_3"
+                                       << expectedStyle(closedFrame);
     QTest::newRow("input 2 off: device") << m << QStringList{"0B20=1", "0B20=0"} << "line_vvod1_zam_2"
                                          << expectedPicture(":/images/right_not_zam.png");
     QTest::newRow("input 2 on: page lamp") << m << QStringList{"0B20=1"} << "label_489" << expectedPicture(signalOn);
@@ -365,7 +366,8 @@ void tst_zolt_live_view::valueShows_data()
                                         << expectedPicture(":/images/horizontal_zam.png");
     QTest::newRow("section off: device") << m << QStringList{"0B30=1", "0B30=0"} << "label_36"
                                          << expectedPicture(":/images/horizontal_not_Zam.png");
-    QTest::newRow("section on: frame") << m << QStringList{"0B30=1"} << "line_vvod1_zam_7" << expectedStyle(closedFrame);
+    QTest::newRow("section on: frame") << m << QStringList{"0B30=1"} << "line_vvod1_zam_7"
+                                       << expectedStyle(closedFrame);
     QTest::newRow("input 1 removed: diagram") << m << QStringList{"0B11=1"} << "label_23" << expectedPicture(error);
     QTest::newRow("input 1 removed: page") << m << QStringList{"0B11=1"} << "label_478" << expectedPicture(error);
     QTest::newRow("input 1 removed reset") << m << QStringList{"0B11=1", "0B11=0"} << "label_478"
@@ -407,10 +409,13 @@ void tst_zolt_live_view::valueShows_data()
 
     // Single-shot counters: the limit is 2 in double mode, 1 otherwise.
     QTest::newRow("counter 1 of 1") << m << QStringList{"0016=0", "0C08=1"} << "label_471" << expectedPicture(error);
-    QTest::newRow("counter 0 of 1") << m << QStringList{"0016=0", "0C08=0"} << "label_471" << expectedPicture(signalOff);
-    QTest::newRow("counter 1 of 2") << m << QStringList{"0016=1", "0C08=1"} << "label_471" << expectedPicture(signalOff);
+    QTest::newRow("counter 0 of 1") << m << QStringList{"0016=0", "0C08=0"} << "label_471"
+                                    << expectedPicture(signalOff);
+    QTest::newRow("counter 1 of 2") << m << QStringList{"0016=1", "0C08=1"} << "label_471"
+                                    << expectedPicture(signalOff);
     QTest::newRow("counter 2 of 2") << m << QStringList{"0016=1", "0C08=2"} << "label_471" << expectedPicture(error);
-    QTest::newRow("counter 10 is ten") << m << QStringList{"0016=1", "0C08=10"} << "label_471" << expectedPicture(error);
+    QTest::newRow("counter 10 is ten") << m << QStringList{"0016=1", "0C08=10"} << "label_471"
+                                       << expectedPicture(error);
     QTest::newRow("double mode ends") << m << QStringList{"0016=1", "0016=0", "0C09=1"} << "label_483"
                                       << expectedPicture(error);
 
@@ -432,7 +437,8 @@ void tst_zolt_live_view::valueShows_data()
     QTest::newRow("input 2 off relay: lamp off") << m << QStringList{"0A83=1", "0A83=0"} << "label_77"
                                                  << expectedPicture(signalOff);
     QTest::newRow("0202 section relay: lamp") << m << QStringList{"0A84=1"} << "label_85" << expectedPicture(signalOn);
-    QTest::newRow("0202 section relay: line") << m << QStringList{"0A84=1"} << "label_80" << expectedPicture(lineClosed);
+    QTest::newRow("0202 section relay: line") << m << QStringList{"0A84=1"} << "label_80"
+                                              << expectedPicture(lineClosed);
     QTest::newRow("0202 section relay: diagram") << m << QStringList{"0A84=1"} << "img_11" << unchanged;
     QTest::newRow("0203 generator relay: diagram") << "0203" << QStringList{"0A84=1"} << "img_11"
                                                    << expectedPicture(signalOn);
@@ -529,7 +535,8 @@ void tst_zolt_live_view::noAnswerShows_data()
     QTest::newRow("supply 2 summary") << m << QStringList{"0901=1", "0900"} << "label_413" << expectedPicture(noData);
     QTest::newRow("supply 2 under-voltage") << m << QStringList{"0903=1", "0902"} << "label_417"
                                             << expectedPicture(noData);
-    QTest::newRow("phase under-voltage") << m << QStringList{"01B0=1", "01B0"} << "label_426" << expectedPicture(noData);
+    QTest::newRow("phase under-voltage") << m << QStringList{"01B0=1", "01B0"} << "label_426"
+                                         << expectedPicture(noData);
     QTest::newRow("phase over-voltage") << m << QStringList{"02C1=1", "02C1"} << "label_445" << expectedPicture(noData);
     QTest::newRow("phase sticking kept") << m << QStringList{"01A2=1", "01A2"} << "label_506" << expectedPicture(error);
     QTest::newRow("voltage") << m << QStringList{"018A=230", "018A"} << "lcd_nm" << expectedText("Н/Д");
@@ -593,7 +600,8 @@ void tst_zolt_live_view::noAnswerShows_data()
                                                 << expectedPicture(":/images/right_not_zam.png");
     QTest::newRow("alarm relay lamp") << m << QStringList{"0A8C=1", "0A8C"} << "label_93" << expectedPicture(noData);
     QTest::newRow("mode lamps") << m << QStringList{"1000=2", "1000"} << "img_12" << expectedPicture(noData);
-    QTest::newRow("mode lamps, others too") << m << QStringList{"1000=2", "1000"} << "img_16" << expectedPicture(noData);
+    QTest::newRow("mode lamps, others too") << m << QStringList{"1000=2", "1000"} << "img_16"
+                                            << expectedPicture(noData);
     QTest::newRow("mode buttons") << m << QStringList{"1000=2", "1000"} << "WM_2"
                                   << expectedStyle(zolt_texts::modeButtonStyles().value(1));
 }

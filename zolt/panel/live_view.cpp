@@ -199,14 +199,17 @@ void zolt::fillLiveView()
         });
     }
 
-    // Switching devices. While their feedback circuits have no supply, what they report about
-    // themselves cannot be trusted: their diagram lamps show no data.
+    // Switching devices. While the device's feedback circuits have no supply, the devices' diagram
+    // lamps show no data and nothing else of them changes.
+    const auto heldBySupplyWait = [this](QLabel *diagramLamp) {
+        if (supply_wait)
+            zolt_view::showPicture(diagramLamp, picture::noData);
+        return supply_wait;
+    };
     for (const SwitchingDevice &device : switchingDevices(ui)) {
-        onValue(device.key, [this, device](const QString &znach) {
-            if (supply_wait) {
-                zolt_view::showPicture(device.diagramLamp, picture::noData);
+        onValue(device.key, [heldBySupplyWait, device](const QString &znach) {
+            if (heldBySupplyWait(device.diagramLamp))
                 return;
-            }
             const bool on = isSet(znach);
             zolt_view::showPicture(device.diagramLamp, signalLampPicture(znach));
             zolt_view::showPicture(device.pageLamp, signalLampPicture(znach));
@@ -215,11 +218,9 @@ void zolt::fillLiveView()
         });
     }
     for (const DeviceSignal &signal : deviceSignals(ui)) {
-        onValue(signal.key, [this, signal](const QString &znach) {
-            if (supply_wait) {
-                zolt_view::showPicture(signal.diagramLamp, picture::noData);
+        onValue(signal.key, [heldBySupplyWait, signal](const QString &znach) {
+            if (heldBySupplyWait(signal.diagramLamp))
                 return;
-            }
             zolt_view::showPicture(signal.diagramLamp, alarmLampPicture(znach));
             zolt_view::showPicture(signal.pageLamp, alarmLampPicture(znach));
         });
@@ -236,13 +237,11 @@ void zolt::fillLiveView()
     }
 
     // Loads, operating supply and feedback.
-    const std::array<QLabel *, 2> loadFaults{ui->label_5, ui->label_21};
-    for (size_t load = 0; load < loadFaults.size(); ++load) {
-        const StateLabels state = loadStates(ui)[load];
-        onValue(state.key, [this, state, fault = loadFaults[load]](const QString &znach) {
-            zolt_view::showPicture(fault, isSet(znach) ? QString() : picture::loadFault);
-            zolt_view::showText(state.number, znach);
-            zolt_view::showText(state.words, QStringLiteral(" - ") + zolt_texts::textFor(load_state_texts, znach));
+    for (const LoadLabels &load : loads(ui)) {
+        onValue(load.key, [this, load](const QString &znach) {
+            zolt_view::showPicture(load.fault, isSet(znach) ? QString() : picture::loadFault);
+            zolt_view::showText(load.number, znach);
+            zolt_view::showText(load.words, QStringLiteral(" - ") + zolt_texts::textFor(load_state_texts, znach));
         });
     }
     for (const KeyLabel &counter : singleShotCounters(ui)) {

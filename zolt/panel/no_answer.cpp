@@ -66,8 +66,8 @@ void zolt::fillNoDataView()
         showsNoData(lamp.key, lamp.label);
     for (const StateLabels &state : deviceStates(ui))
         showsText(state.key, state.words);
-    for (const StateLabels &state : loadStates(ui))
-        showsText(state.key, state.words);
+    for (const LoadLabels &load : loads(ui))
+        showsText(load.key, load.words);
     showsText(supplyState(ui).key, supplyState(ui).words);
 
     // The section relay's widgets are reset on every model.

@@ -175,10 +175,19 @@ inline std::array<StateLabels, 3> deviceStates(const Ui_zolt *ui)
              {"0B35", ui->label_504, ui->label_505}}};
 }
 
-// The loads' state: 0C00 and 0C01.
-inline std::array<StateLabels, 2> loadStates(const Ui_zolt *ui)
+// A load's state, and the load picture of the mimic, which marks a load that is switched off.
+struct LoadLabels
 {
-    return {{{"0C00", ui->label_509, ui->label_511}, {"0C01", ui->label_512, ui->label_513}}};
+    QString key;
+    QLabel *fault;
+    QLabel *number;
+    QLabel *words;
+};
+
+inline std::array<LoadLabels, 2> loads(const Ui_zolt *ui)
+{
+    return {{{"0C00", ui->label_5, ui->label_509, ui->label_511},
+             {"0C01", ui->label_21, ui->label_512, ui->label_513}}};
 }
 
 inline StateLabels supplyState(const Ui_zolt *ui)
