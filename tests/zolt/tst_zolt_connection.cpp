@@ -416,8 +416,10 @@ void tst_zolt_connection::modeButtonWritesTheDevice()
     device.setRegister(0x1000, 1);
     if (!deviceTakesIt) {
         // Echoes the write, as a device does, but keeps its mode.
-        device.setResponder([](const QByteArray &request, const QByteArray &normal) {
-            return SimDevice::whole(functionOf(request) == 0x06 ? request : normal);
+        device.setResponder([&device](const QByteArray &request, const QByteArray &normal) {
+            if (functionOf(request) == 0x06)
+                device.setRegister(0x1000, 1);
+            return SimDevice::whole(normal);
         });
     }
     Panel panel("0202", device.portName());
