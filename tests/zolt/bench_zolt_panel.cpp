@@ -4,12 +4,15 @@
 // pass time.
 
 #include "shell/port_scan.h"
+#include "shell/worker_pair.h"
+#include "zolt/link/real_zolt.h"
 #include "simdevice.h"
 #include "zolt/panel/register_map.h"
 #include "zolt/panel/zolt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -73,12 +76,17 @@ void fed(zolt &panel, const char *what, bool changing, int tab)
 {
     panel.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(tab);
     const std::vector<Report> pass = passOf("0202");
+    // Looked up once, as a connection does.
+    const QMetaObject *meta = panel.metaObject();
+    const QMetaMethod slot = meta->method(
+        meta->indexOfSlot(QMetaObject::normalizedSignature("broadcast_qthread(QString,QString,QString,QString,int)")));
+    const QString request = QStringLiteral("010300120002640e");
+    const QString reply = QStringLiteral("010304000000007BF3");
     const auto feedPass = [&](int passNumber) {
         for (const Report &report : pass)
-            QMetaObject::invokeMethod(&panel, "broadcast_qthread", Qt::DirectConnection, Q_ARG(QString, report.key),
-                                      Q_ARG(QString, valueFor(report.key, passNumber, changing)),
-                                      Q_ARG(QString, "010300120002640e"), Q_ARG(QString, "010304000000007BF3"),
-                                      Q_ARG(int, report.count));
+            slot.invoke(&panel, Qt::DirectConnection, Q_ARG(QString, report.key),
+                        Q_ARG(QString, valueFor(report.key, passNumber, changing)), Q_ARG(QString, request),
+                        Q_ARG(QString, reply), Q_ARG(int, report.count));
         // The repaints the pass asked for.
         QApplication::processEvents();
     };
@@ -94,7 +102,18 @@ void fed(zolt &panel, const char *what, bool changing, int tab)
                 wall.nsecsElapsed() / 1000.0 / passes, (cpuMs() - cpuStart) * 1000.0 / passes);
 }
 
-void live(int baud)
+// The same signals taken by slots that do nothing: what the queued delivery alone costs.
+class Sink : public QObject
+{
+    Q_OBJECT
+public slots:
+    void text(QString) {}
+    void count(int) {}
+    void pair(QString, QString) {}
+    void report(QString, QString, QString, QString, int) {}
+};
+
+void live(int baud, bool panelTakesThem = true)
 {
     SimDevice device;
     for (const zolt_registers::Register &reg : zolt_registers::map())
@@ -111,8 +130,29 @@ void live(int baud)
     zolt panel;
     panel.setup("0202", 0, 2, 1);
     panel.show();
-    QMetaObject::invokeMethod(&panel, "find_com_ports");
-    panel.findChild<QPushButton *>("btn_conn")->click();
+    Sink sink;
+    auto *thread = new QThread();
+    auto *worker = new real_zolt();
+    if (panelTakesThem) {
+        QMetaObject::invokeMethod(&panel, "find_com_ports");
+        panel.findChild<QPushButton *>("btn_conn")->click();
+    } else {
+        worker_pair::join(thread, worker);
+        QObject::connect(worker, &real_zolt::opens_port, &sink, &Sink::text);
+        QObject::connect(worker, &real_zolt::send_gui, &sink, &Sink::report);
+        QObject::connect(worker, &real_zolt::send_gui_not_signals, &sink, &Sink::report);
+        QObject::connect(worker, &real_zolt::send_kol_vo_da_otvet, &sink, &Sink::count);
+        QObject::connect(worker, &real_zolt::send_kol_vo_ne_otvet, &sink, &Sink::count);
+        QObject::connect(worker, &real_zolt::send_vershion_zolt, &sink, &Sink::pair);
+        worker->setversion_zolt("0202");
+        worker->setrun_addr(true);
+        worker->setstart_shablon(true);
+        worker->setcomports(portName);
+        worker->setbauderate(QString::number(baud));
+        worker->setaddr_device("1");
+        worker->setspin_timout("1000");
+        worker_pair::start(thread, worker);
+    }
 
     // Pass boundaries: the first block of each pass reaching the device.
     std::atomic_int passStarts{0};
@@ -131,17 +171,24 @@ void live(int baud)
         check.start(100);
         loop.exec();
     };
-    waitForPasses(3);
+    waitForPasses(8);
     constexpr int passes = 10;
     QElapsedTimer wall;
     wall.start();
     const double cpuStart = cpuMs();
-    waitForPasses(3 + passes);
+    waitForPasses(8 + passes);
     const double passMs = wall.nsecsElapsed() / 1e6 / passes;
     const double guiMs = (cpuMs() - cpuStart) / passes;
-    std::printf("live at %6d baud: pass %7.1f ms, GUI thread CPU %6.3f ms per pass (%.2f %% of the pass)\n", baud,
-                passMs, guiMs, 100.0 * guiMs / passMs);
-    panel.findChild<QPushButton *>("btn_disconn")->click();
+    std::printf("live at %6d baud, %-22s pass %7.1f ms, GUI thread CPU %6.3f ms per pass (%.2f %% of the pass)\n",
+                baud, panelTakesThem ? "panel:" : "slots doing nothing:", passMs, guiMs, 100.0 * guiMs / passMs);
+    if (panelTakesThem) {
+        panel.findChild<QPushButton *>("btn_disconn")->click();
+        delete thread;
+        delete worker;
+    } else {
+        worker->setrun_addr(false);
+        thread->wait();
+    }
     port_scan::setPortLister(nullptr);
 }
 
@@ -158,7 +205,11 @@ int main(int argc, char **argv)
         fed(panel, "voltages changing", true, 0);
         fed(panel, "voltages changing, exchange log", true, 3);
     }
-    live(19200);
-    live(115200);
+    for (const int baud : {19200, 115200}) {
+        live(baud);
+        live(baud, false);
+    }
     return 0;
 }
+
+#include "bench_zolt_panel.moc"

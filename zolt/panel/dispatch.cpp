@@ -115,8 +115,9 @@ void zolt::showExchangeLine(const QString &key, const QString &value, const QStr
     if (key == passEndKey)
         log->addItem(passSeparator);
     // Laying out the list to scroll it costs far more than the line; the lines of one batch of
-    // reports share one scroll, which the user sees all the same.
-    if (!exchange_scroll->isActive())
+    // reports share one scroll, which the user sees all the same. A hidden list is scrolled when
+    // its page is shown.
+    if (log->isVisible() && !exchange_scroll->isActive())
         exchange_scroll->start();
 }
 

@@ -84,11 +84,7 @@ zolt::zolt(QWidget *parent)
     exchange_scroll = new QTimer(this);
     exchange_scroll->setSingleShot(true);
     exchange_scroll->setInterval(0);
-    connect(exchange_scroll, &QTimer::timeout, ui->lst, [list = ui->lst] {
-        // A list nobody sees is scrolled when its page is shown.
-        if (list->isVisible())
-            list->scrollToBottom();
-    });
+    connect(exchange_scroll, &QTimer::timeout, ui->lst, &QListWidget::scrollToBottom);
     connect(ui->tabWidget, &QTabWidget::currentChanged, exchange_scroll, qOverload<>(&QTimer::start));
 
     fillLiveView();
