@@ -2,28 +2,13 @@
 // requests, the link lamp, the lost and restored blocks of the event log and the no-answer count.
 
 #include "ui_zolt.h"
+#include "zolt/panel/event_rows.h"
 #include "zolt/panel/view_updates.h"
 #include "zolt/panel/zolt.h"
-
-#include <QListWidgetItem>
-#include <QTime>
 
 namespace {
 
 constexpr int goodLink = 5;
-
-void appendLinkBlock(QListWidget *log, const QString &text, const QColor &colour)
-{
-    const QString separator(55, QLatin1Char('#'));
-    log->addItem(QString());
-    for (const auto &[line, lineColour] : {std::pair<QString, QColor>{separator, Qt::blue},
-                                           {QTime::currentTime().toString("HH:mm:ss") + text, colour},
-                                           {separator, Qt::blue}}) {
-        auto *item = new QListWidgetItem(line, log);
-        item->setForeground(lineColour);
-    }
-    log->scrollToBottom();
-}
 
 } // namespace
 
@@ -37,7 +22,8 @@ void zolt::vivod_status_bar(int)
         zolt_view::showPicture(ui->label_87, QStringLiteral(":/images/errors.png"));
         link_counter = 0;
         if (!link_lost) {
-            appendLinkBlock(ui->lst_1, QStringLiteral(" => Связь потеряна"), Qt::red);
+            event_rows::appendFramedEvent(ui->lst_1, QStringLiteral("Связь потеряна"), Qt::red);
+            event_rows::scrollToLast(ui->lst_1);
             link_lost = true;
         }
     }
@@ -53,7 +39,8 @@ void zolt::vivod_status_bar1(int)
         zolt_view::showPicture(ui->label_87, QStringLiteral(":/images/on.png"));
         link_counter = goodLink;
         if (link_lost) {
-            appendLinkBlock(ui->lst_1, QStringLiteral(" => Связь восстановлена"), Qt::green);
+            event_rows::appendFramedEvent(ui->lst_1, QStringLiteral("Связь восстановлена"), Qt::green);
+            event_rows::scrollToLast(ui->lst_1);
             link_lost = false;
         }
     } else {

@@ -56,6 +56,9 @@ void zolt::broadcast_qthread(QString hex_addr, QString znach_addr, QString all_s
     storeCurrentValue(hex_addr, znach_addr);
     if (const auto handler = live_handlers.constFind(hex_addr); handler != live_handlers.constEnd())
         (*handler)(znach_addr);
+    // The last register of every pass: what the pass changed goes into the event log.
+    if (hex_addr == QLatin1String("FFF1"))
+        endEventPass();
     recolourPhaseDisplays();
 }
 

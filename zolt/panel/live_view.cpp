@@ -241,7 +241,7 @@ void zolt::fillLiveView()
         onValue(load.key, [this, load](const QString &znach) {
             zolt_view::showPicture(load.fault, isSet(znach) ? QString() : picture::loadFault);
             zolt_view::showText(load.number, znach);
-            zolt_view::showText(load.words, QStringLiteral(" - ") + zolt_texts::textFor(load_state_texts, znach));
+            zolt_view::showText(load.words, getStateLogs(znach.toInt(), false, type_code, load.key));
         });
     }
     for (const KeyLabel &counter : singleShotCounters(ui)) {

@@ -88,6 +88,7 @@ zolt::zolt(QWidget *parent)
     connect(ui->tabWidget, &QTabWidget::currentChanged, exchange_scroll, qOverload<>(&QTimer::start));
 
     fillLiveView();
+    fillEventLog();
     fillNoDataView();
     // The application may end while a worker polls: its port is closed before the program goes on.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &zolt::stopWorker);

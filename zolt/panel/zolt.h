@@ -23,9 +23,9 @@ class real_zolt;
 // every model; setup then fits it to the one model it serves.
 //
 // The class is defined across several files, one concern each: zolt.cpp (construction and setup),
-// dispatch.cpp (the register dispatch and the exchange log), live_view.cpp, no_answer.cpp and
-// mode_buttons.cpp in zolt/panel; connection.cpp, link_quality.cpp, exchange_log_file.cpp, logger.cpp
-// and new_settings.cpp in zolt/link.
+// dispatch.cpp (the register dispatch and the exchange log), live_view.cpp, no_answer.cpp,
+// mode_buttons.cpp and event_log.cpp in zolt/panel; connection.cpp, link_quality.cpp,
+// exchange_log_file.cpp, logger.cpp, new_settings.cpp and initial_state.cpp in zolt/link.
 class zolt : public QWidget
 {
     Q_OBJECT
@@ -68,6 +68,11 @@ private slots:
     void on_btn_conn_6_clicked();                             // new_settings.cpp
     void on_cmb_baud_6_activated(QString arg1);               // new_settings.cpp
     void on_spin_address_device_6_valueChanged(QString arg1); // new_settings.cpp
+    // initial_state.cpp
+    QString getStateLogs(int stateNum, bool isForLog, QString ver_zolt, QString hex_address);
+    void getStateLogs_nach_21();
+    void getStateLogs_nach_11();
+    void getStateLogs_nach_31();
     void on_btn_conn_clicked();
 
 private:
@@ -89,6 +94,17 @@ private:
                           int count, const QString &passEndKey);
     bool carriesFrames(int &blockCounter, int count) const;
     void storeCurrentValue(const QString &key, const QString &znach);
+
+    // event_log.cpp: what each register records for the event log, and the rows written once the
+    // pass has ended.
+    void fillEventLog();
+    void endEventPass();
+    void watchSupply();
+    void writePendingEvents();
+    // The device's reply counter; one that went backwards means the device has restarted.
+    void checkReplyCounter(const QString &znach);
+    // initial_state.cpp: the initial-state rows of the model ("0201", "0202" or "0203").
+    void appendInitialState(const QString &model);
 
     // mode_buttons.cpp
     void chooseMode(int mode);
