@@ -167,6 +167,11 @@ void zolt::fillEventLog()
                 supply_state = 1;
         } else if (waiting_shown) {
             supply_state = 2;
+        } else if (supply_wait && supply_state == 0) {
+            // A wait that no row of the log shows (a restart took it off the record, or the
+            // identification read found no supply and the polls find it back): nothing else would
+            // end it, and every event would be held for the rest of the connection.
+            supply_wait = false;
         }
     });
 
