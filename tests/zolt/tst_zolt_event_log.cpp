@@ -286,6 +286,10 @@ void tst_zolt_event_log::passes_data()
                    "T => Режим работы изменен - Обе нагрузки отключены",
                    "T => Нагрузка 2: нагрузка подключается на свой ввод, идет отсчет времени включения"}}});
 
+    addScenario("a pass whose end got no answer writes at the next end", "0202", true,
+                {{{"0100=1", "0101=1", "FFF1"}, {}},
+                 {{"0100=1", "0101=1"}, {"T => Авария Ввод1 - Недопустимая частота"}}});
+
     // Switching devices.
     addScenario("input 1 device: removed, alarm and feedback, then reset", "0202", true,
                 {{{"0B11=1", "0B12=1", "0B13=1"},
