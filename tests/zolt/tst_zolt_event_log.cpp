@@ -84,6 +84,11 @@ QStringList baseBlock0202()
             separator};
 }
 
+QStringList restartRows()
+{
+    return {"", separator, "T => ЗОЛТ был перезагружен|red", separator};
+}
+
 // Feeds the panel whole poll passes, the reply counter moving on as a live device's does.
 class PassFeeder
 {
@@ -342,7 +347,7 @@ void tst_zolt_event_log::passes_data()
     addScenario("restart: the block, a new initial state, the loads again and standing alarms again", "0202", true,
                 {{{"1100=1000", "0B12=1"}, {"T => КМ Ввод1: аварийное срабатывание по току"}},
                  {{"1100=40", "0B12=1"},
-                  QStringList{"", separator, "T => ЗОЛТ был перезагружен|red", separator} + baseBlock0202()},
+                  restartRows() + baseBlock0202()},
                  {{"0B12=1"},
                   {"T => КМ Ввод1: аварийное срабатывание по току",
                    "T => Нагрузка 1: нагрузка подключена на свой ввод",
@@ -353,7 +358,7 @@ void tst_zolt_event_log::passes_data()
                  {{"1100=100"},
                   {"T => Нагрузка 1: нагрузка подключена на свой ввод",
                    "T => Нагрузка 2: нагрузка подключена на свой ввод"}},
-                 {{"1100=50"}, QStringList{"", separator, "T => ЗОЛТ был перезагружен|red", separator} + baseBlock0202()}});
+                 {{"1100=50"}, restartRows() + baseBlock0202()}});
 
     // The operating-supply watch: while the feedback circuits have no supply, the events wait.
     addScenario("supply watch: waiting, normal, voltage, then the held events", "0202", true,
@@ -399,7 +404,7 @@ void tst_zolt_event_log::passes_data()
     addScenario("supply back after a restart while waiting", "0202", true,
                 {{{"0C20=0"}, {"T => ожидание нормализации оперативного питания"}},
                  {{"0C20=0", "1100=20"},
-                  QStringList{"", separator, "T => ЗОЛТ был перезагружен|red", separator} + baseBlock0202()},
+                  restartRows() + baseBlock0202()},
                  {{"0100=1", "0101=1"},
                   {"T => Авария Ввод1 - Недопустимая частота", "T => Нагрузка 1: нагрузка подключена на свой ввод",
                    "T => Нагрузка 2: нагрузка подключена на свой ввод"}},
@@ -407,7 +412,7 @@ void tst_zolt_event_log::passes_data()
     addScenario("supply still missing after a restart: waiting again", "0202", true,
                 {{{"0C20=0"}, {"T => ожидание нормализации оперативного питания"}},
                  {{"0C20=0", "1100=20"},
-                  QStringList{"", separator, "T => ЗОЛТ был перезагружен|red", separator} + baseBlock0202()},
+                  restartRows() + baseBlock0202()},
                  {{"0C20=0", "0100=1", "0101=1"}, {"T => ожидание нормализации оперативного питания"}},
                  {{"0100=1", "0101=1"},
                   {"T => оперативное питание в норме",
@@ -420,7 +425,8 @@ void tst_zolt_event_log::passes_data()
                   {"T => Авария Ввод1 - Недопустимая частота", "T => Нагрузка 1: нагрузка подключена на свой ввод",
                    "T => Нагрузка 2: нагрузка подключена на свой ввод"}}});
     addScenario("no supply at the identification read nor at the polls", "0202", false,
-                {{{"@0C20=0000", "0C20=0"}, baseBlock0202() + QStringList{"T => ожидание нормализации оперативного питания"}},
+                {{{"@0C20=0000", "0C20=0"},
+                  baseBlock0202() + QStringList{"T => ожидание нормализации оперативного питания"}},
                  {{"0C20=0", "0100=1", "0101=1"}, {}}});
 }
 
@@ -560,13 +566,7 @@ void tst_zolt_event_log::againstTheDevice()
     Panel panel("0202", device.portName());
     panel.scanPorts();
     panel.button("btn_conn")->click();
-    const auto stamped = [&panel] {
-        QStringList rows;
-        const QListWidget *log = panel.list("lst_1");
-        for (int row = 0; row < log->count(); ++row)
-            rows << rowShown(log->item(row));
-        return rows;
-    };
+    const auto stamped = [log = panel.list("lst_1")] { return rowsFrom(log, 0); };
     const QStringList loads{"T => Нагрузка 1: нагрузка подключена на свой ввод",
                             "T => Нагрузка 2: нагрузка подключена на свой ввод"};
     const QStringList connection = QStringList{"СТАРТ ЛОГА"} + baseBlock0202() + loads;
@@ -596,7 +596,7 @@ void tst_zolt_event_log::againstTheDevice()
     // The device restarts: its reply counter starts again from the beginning.
     const int before = stamped().size();
     device.setRegister(0x1100, 3);
-    QStringList restart = QStringList{"", separator, "T => ЗОЛТ был перезагружен|red", separator} + baseBlock0202();
+    QStringList restart = restartRows() + baseBlock0202();
     restart.replace(restart.indexOf(
                         "T => Режим работы - Автоматический режим. Обе нагрузки могут быть включены на свой ввод и "
                         "через секционный выключатель"),

@@ -11,6 +11,10 @@
 
 #include <QListWidget>
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+
 using namespace zolt_widgets;
 
 namespace {
