@@ -128,7 +128,7 @@ Injection::Injection(SimDevice &device, const Fault &fault, quint16 reg, quint16
             window->open = false;
             window->over = true;
         }
-        if (!window->open)
+        if (!window->open || (at != reg && fault.kind == Kind::Reply))
             return SimDevice::whole(sound);
         *hit = true;
         switch (fault.kind) {
