@@ -7,6 +7,7 @@
 #include "dvk/real_dvk.h"
 #include "dvk_test_support.h"
 #include "fault_matrix.h"
+#include "shell/modbus_rtu.h"
 #include "shell/port_scan.h"
 #include "shell/worker_pair.h"
 #include "simdevice.h"
@@ -31,6 +32,8 @@ constexpr int firstWaitMs = 1000;
 constexpr quint16 faultedRegister = 108;
 constexpr quint16 followingRegister = 109;
 constexpr int faultedSweep = 2;
+// A sound reply to a single-register read.
+constexpr int soundLength = modbus_rtu::readReplyLength(1);
 // The exchange in hand ends within twice its first wait; the worker then closes the port.
 constexpr int stopBoundMs = 2 * firstWaitMs + 1500;
 const QVector<quint16> sweep{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 2};
@@ -153,10 +156,7 @@ private slots:
 
 void tst_fault_matrix_dvk::workerMeetsFault_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Outcome>("outcome");
-    for (const fault_matrix::Row &row : fault_matrix::rows(SimDevice::readReply(1, {0}).size()))
-        QTest::newRow(qPrintable(row.name)) << row.fault << row.contactMonitor;
+    fault_matrix::addRows(soundLength, &fault_matrix::Row::contactMonitor);
 }
 
 void tst_fault_matrix_dvk::workerMeetsFault()
@@ -215,8 +215,6 @@ void tst_fault_matrix_dvk::workerMeetsFault()
 
 void tst_fault_matrix_dvk::panelMeetsFault_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Outcome>("outcome");
     // The panel gets from the worker a value or none: a few faults of each, with those that could
     // put a value on another register or end the link. Each costs a first wait of a second.
     const QStringList shownOnThePanel{"silence",
@@ -228,10 +226,8 @@ void tst_fault_matrix_dvk::panelMeetsFault_data()
                                       "port vanishes",
                                       "port held by another program",
                                       "split after byte 3, 40 ms apart"};
-    for (const fault_matrix::Row &row : fault_matrix::rows(SimDevice::readReply(1, {0}).size())) {
-        if (shownOnThePanel.contains(row.name))
-            QTest::newRow(qPrintable(row.name)) << row.fault << row.contactMonitor;
-    }
+    fault_matrix::addRows(soundLength, &fault_matrix::Row::contactMonitor,
+                          [&](const fault_matrix::Row &row) { return shownOnThePanel.contains(row.name); });
 }
 
 void tst_fault_matrix_dvk::panelMeetsFault()

@@ -19,21 +19,6 @@ namespace {
 constexpr int firstWaitMs = 300;
 constexpr quint16 typeCode = 0x0401;
 
-// The worker's reports as the main window's slots get them, queued into this thread.
-struct Reports : QObject
-{
-    QStringList events;
-    bool finished = false;
-
-    Reports(prod_thread *worker, QThread *thread)
-    {
-        connect(worker, &prod_thread::opens_port, this, [this](const QString &mess) { events << mess; });
-        connect(worker, &prod_thread::send_vershion_prod, this,
-                [this](const QString &addr, const QString &value) { events << addr + "=" + value; });
-        connect(thread, &QThread::finished, this, [this] { finished = true; });
-    }
-};
-
 QStringList reportsFor(Outcome outcome)
 {
     switch (outcome) {
@@ -64,10 +49,7 @@ private slots:
 
 void tst_fault_matrix_prod_thread::eachFault_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Outcome>("outcome");
-    for (const fault_matrix::Row &row : fault_matrix::rows(SimDevice::readReply(1, {typeCode}).size()))
-        QTest::newRow(qPrintable(row.name)) << row.fault << row.identification;
+    fault_matrix::addRows(SimDevice::readReply(1, {typeCode}).size(), &fault_matrix::Row::identification);
 }
 
 void tst_fault_matrix_prod_thread::eachFault()
@@ -82,7 +64,14 @@ void tst_fault_matrix_prod_thread::eachFault()
     QPointer<QThread> thread = new QThread();
     QPointer<prod_thread> worker = new prod_thread();
     worker_pair::join(thread.data(), worker.data());
-    const Reports reports(worker, thread);
+    // The worker's reports as the main window's slots get them, queued into this thread.
+    QStringList reports;
+    bool ended = false;
+    const QObject window;
+    QObject::connect(worker, &prod_thread::opens_port, &window, [&](const QString &mess) { reports << mess; });
+    QObject::connect(worker, &prod_thread::send_vershion_prod, &window,
+                     [&](const QString &addr, const QString &value) { reports << addr + "=" + value; });
+    QObject::connect(thread, &QThread::finished, &window, [&] { ended = true; });
     worker->setcomports(device.portName());
     worker->setbauderate("19200");
     worker->setaddr_device("1");
@@ -91,8 +80,8 @@ void tst_fault_matrix_prod_thread::eachFault()
 
     // The exchange ends within about twice its first wait, however the line behaves; then the
     // worker closes the port and its thread ends.
-    QTRY_VERIFY_WITH_TIMEOUT(reports.finished, 3 * firstWaitMs + 2000);
-    QCOMPARE(reports.events, reportsFor(outcome));
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 3 * firstWaitMs + 2000);
+    QCOMPARE(reports, reportsFor(outcome));
     QCOMPARE(device.requestCount(), outcome == Outcome::PortError ? 0 : 1);
     QCOMPARE(injection.struck(), fault.kind != fault_matrix::Kind::HeldPort);
     QTRY_VERIFY(worker.isNull() && thread.isNull());

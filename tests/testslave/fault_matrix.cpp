@@ -1,6 +1,7 @@
 #include "fault_matrix.h"
 
 #include <QDir>
+#include <QTest>
 
 namespace fault_matrix {
 
@@ -76,6 +77,16 @@ QVector<Row> rows(int soundLength)
         }
     }
     return rows;
+}
+
+void addRows(int soundLength, Outcome Row::*outcome, const std::function<bool(const Row &)> &keep)
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Outcome>("outcome");
+    for (const Row &row : rows(soundLength)) {
+        if (!keep || keep(row))
+            QTest::newRow(qPrintable(row.name)) << row.fault << row.*outcome;
+    }
 }
 
 // A helper program opens the port with the serial-port class, which locks it for every other

@@ -56,6 +56,10 @@ struct Row
 // shorter than the 10 ms that end a reply and once with a longer one.
 QVector<Row> rows(int soundLength);
 
+// The rows that `keep` takes (all without it) as the data of a test function, with one worker's
+// outcome: the columns "fault" and "outcome".
+void addRows(int soundLength, Outcome Row::*outcome, const std::function<bool(const Row &)> &keep = {});
+
 // Puts a fault on one register in one pass: on every request that starts at `reg`, from the
 // `pass`-th on, until the worker asks for `next`; everything else is answered soundly. A held port
 // is taken at once. When it goes, the device stops streaming, so that it never blocks writing to a

@@ -5,6 +5,7 @@
 
 #include "boxcatcher.h"
 #include "fault_matrix.h"
+#include "shell/modbus_rtu.h"
 #include "shell/worker_pair.h"
 #include "zolt/link/real_zolt.h"
 #include "zolt_panel_support.h"
@@ -31,6 +32,8 @@ const QString model = QStringLiteral("0202");
 // twice over, would fit the other.
 constexpr quint16 faultedBlock = 0x0C00;
 constexpr quint16 followingBlock = 0x0C08;
+// The sound reply to either.
+constexpr int soundLength = modbus_rtu::readReplyLength(2);
 // Its first pass: the block comes late in it, when the link lamp is already on.
 constexpr int faultedPass = 1;
 // The block before it in the pass.
@@ -144,6 +147,20 @@ bool linkBroken(const Fault &fault)
     return fault.kind == Kind::Stream || fault.kind == Kind::Vanish;
 }
 
+// The device, with the fault put on the block in its pass.
+struct FaultyDevice
+{
+    SimDevice device;
+    std::unique_ptr<fault_matrix::Injection> injection;
+
+    explicit FaultyDevice(const Fault &fault)
+    {
+        fillDistinct(device);
+        injection = std::make_unique<fault_matrix::Injection>(device, fault, faultedBlock, followingBlock,
+                                                              faultedPass, firstWaitMs);
+    }
+};
+
 } // namespace
 
 class tst_fault_matrix_zolt : public QObject
@@ -159,21 +176,16 @@ private slots:
 
 void tst_fault_matrix_zolt::workerMeetsFault_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Outcome>("outcome");
-    const int soundLength = SimDevice::readReply(1, {0, 0}).size();
-    for (const fault_matrix::Row &row : fault_matrix::rows(soundLength))
-        QTest::newRow(qPrintable(row.name)) << row.fault << row.transferSwitch;
+    fault_matrix::addRows(soundLength, &fault_matrix::Row::transferSwitch);
 }
 
 void tst_fault_matrix_zolt::workerMeetsFault()
 {
     QFETCH(Fault, fault);
     QFETCH(Outcome, outcome);
-    SimDevice device;
-    fillDistinct(device);
-    const fault_matrix::Injection injection(device, fault, faultedBlock, followingBlock, faultedPass, firstWaitMs);
-    QVERIFY(injection.ready());
+    FaultyDevice line(fault);
+    const SimDevice &device = line.device;
+    QVERIFY(line.injection->ready());
 
     // Started as the panel's CONNECT starts it.
     QPointer<QThread> thread = new QThread();
@@ -210,7 +222,7 @@ void tst_fault_matrix_zolt::workerMeetsFault()
         QTRY_VERIFY_WITH_TIMEOUT(recorder.events.count("unanswered") >= 3, 10000);
     else
         QTRY_VERIFY_WITH_TIMEOUT(recorder.nth(following, faultedPass) > 0, 10000);
-    QVERIFY(injection.struck());
+    QVERIFY(line.injection->struck());
     worker->setrun_addr(false);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains("finished"), stopBoundMs);
     const QStringList events = recorder.events;
@@ -240,24 +252,18 @@ void tst_fault_matrix_zolt::workerMeetsFault()
 
 void tst_fault_matrix_zolt::panelMeetsFault_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Outcome>("outcome");
-    const int soundLength = SimDevice::readReply(1, {0, 0}).size();
-    for (const fault_matrix::Row &row : fault_matrix::rows(soundLength)) {
-        // Of the split replies, one cut inside the data, within and beyond the gap.
-        if (row.cut == 0 || row.cut == soundLength / 2)
-            QTest::newRow(qPrintable(row.name)) << row.fault << row.transferSwitch;
-    }
+    // Of the split replies, one cut inside the data, within and beyond the gap.
+    fault_matrix::addRows(soundLength, &fault_matrix::Row::transferSwitch,
+                          [](const fault_matrix::Row &row) { return row.cut == 0 || row.cut == soundLength / 2; });
 }
 
 void tst_fault_matrix_zolt::panelMeetsFault()
 {
     QFETCH(Fault, fault);
     QFETCH(Outcome, outcome);
-    SimDevice device;
-    fillDistinct(device);
-    const fault_matrix::Injection injection(device, fault, faultedBlock, followingBlock, faultedPass, firstWaitMs);
-    QVERIFY(injection.ready());
+    FaultyDevice line(fault);
+    const SimDevice &device = line.device;
+    QVERIFY(line.injection->ready());
     BoxCatcher boxes;
     Panel panel(model, device.portName());
     panel.widget<QSpinBox>("spin_tm")->setValue(firstWaitMs);
@@ -304,7 +310,7 @@ void tst_fault_matrix_zolt::panelMeetsFault()
         QCOMPARE(panel.label("sts_bar")->text(), count(outcome == Outcome::NoAnswer ? 1 : 0));
         QVERIFY(shows(panel.label("label_87"), ":/images/on.png"));
     }
-    QVERIFY(injection.struck());
+    QVERIFY(line.injection->struck());
     const QStringList events = panel.rows("lst_1");
     QCOMPARE(events.filter(" => Связь потеряна").size(), linkBroken(fault) ? 1 : 0);
     QVERIFY(events.filter(" => Связь восстановлена").isEmpty());
