@@ -57,7 +57,8 @@ bool linkBroken(const Fault &fault)
 int readsOf(const SimDevice &device, quint16 reg)
 {
     int reads = 0;
-    for (const QByteArray &frame : device.requests())
+    const QList<QByteArray> frames = device.requests();
+    for (const QByteArray &frame : frames)
         reads += functionOf(frame) == 0x03 && registerOf(frame) == reg;
     return reads;
 }
