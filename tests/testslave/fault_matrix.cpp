@@ -12,7 +12,7 @@ constexpr int shortGapMs = 3;
 constexpr int longGapMs = 40;
 // Bytes that no sound frame would start or end with here.
 const QByteArray garbage = QByteArray::fromHex("00FF7E");
-// An address other than every address the programs use.
+// An address that no device of the tests has.
 constexpr quint8 otherAddress = 0x11;
 
 Fault sends(std::function<SimDevice::Reply(const QByteArray &sound, int firstWaitMs)> reply)

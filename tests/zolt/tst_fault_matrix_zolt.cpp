@@ -1,5 +1,5 @@
 // The transfer-switch worker, and the panel that runs it, against every fault of the fault matrix,
-// put on one register block in the middle of the second pass: nothing crashes or hangs, no register
+// put on one register block late in the first pass: nothing crashes or hangs, no register
 // shows a value that the device did not send for it, and the link lamp and the no-answer count
 // follow what was answered.
 
