@@ -181,6 +181,13 @@ QByteArray SimDevice::corrupted(QByteArray bytes, int index)
     return bytes;
 }
 
+QByteArray SimDevice::fromAddress(const QByteArray &frame, quint8 replyAddress)
+{
+    QByteArray body = frame.left(frame.size() - 2);
+    body[0] = char(replyAddress);
+    return withCrc(body);
+}
+
 void SimDevice::serve()
 {
     QByteArray pending;

@@ -74,6 +74,8 @@ public:
     static Reply split(const QByteArray &bytes, const QVector<int> &cuts, int gapMs);
     // The same bytes with one byte flipped.
     static QByteArray corrupted(QByteArray bytes, int index);
+    // The same frame as the device at another address would send it: address byte and CRC anew.
+    static QByteArray fromAddress(const QByteArray &frame, quint8 address);
 
 private:
     void serve();

@@ -1,0 +1,23 @@
+// Holds a serial port open, as another program on the machine would, until its standard input
+// closes. It prints "held" once it has the port.
+
+#include <QCoreApplication>
+#include <QSerialPort>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    QSerialPort port(QString::fromLocal8Bit(argv[1]));
+    if (!port.open(QIODevice::ReadWrite))
+        return 1;
+    std::puts("held");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    port.close();
+    return 0;
+}
