@@ -14,8 +14,6 @@ namespace {
 constexpr int gapMs = 10;
 // How long a flush may wait for 8 bytes to leave when the port does not take them at once.
 constexpr int writeWaitMs = 100;
-// Far more than the longest reply (255 bytes).
-constexpr qint64 readBufferBytes = 4096;
 
 QString hex(uint value, int digits)
 {
@@ -185,9 +183,6 @@ bool openPort(QSerialPort &port, const QString &portName, const QString &baudTex
     port.setParity(QSerialPort::EvenParity);
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
-    // A bounded read buffer keeps its one block from read to read instead of taking a new one each
-    // time; every wait's bytes are taken out before the next wait.
-    port.setReadBufferSize(readBufferBytes);
     return port.isOpen();
 }
 

@@ -1,7 +1,7 @@
 // Polls the simulated device, which delays every reply by the wire time of request and reply,
 // and prints the time of one pass of model "0202" against its floor and the worker's CPU time;
-// then makes the same pass with libmodbus against the same device and prints its CPU time and the
-// ratio of the two.
+// then makes the same pass with libmodbus against the same device, as it is and with the worker's
+// end-of-reply gap added, and prints their CPU times and the ratios.
 
 #include "shell/modbus_rtu.h"
 #include "shell/worker_pair.h"
@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace {
@@ -173,9 +175,19 @@ Figures workerPass(int baud, int &registersReported)
     return marked.figures();
 }
 
+// Waits until the line has been quiet for the end-of-reply gap, as the worker does after each reply.
+void waitForQuiet(int fd)
+{
+    char drop[256];
+    pollfd watch{fd, POLLIN, 0};
+    while (::poll(&watch, 1, endOfReplyGapMs) > 0 && ::read(fd, drop, sizeof drop) > 0) {
+    }
+}
+
 // The same blocks read by libmodbus, one modbus_read_registers each, with the same pause after
-// every block but the last of a pass.
-Figures libmodbusPass(int baud, const std::vector<Block> &blocks, int &failures)
+// every block but the last of a pass; with quietGap, each reply is also followed by the worker's
+// end-of-reply gap, which libmodbus does without since it knows the length of a reply.
+Figures libmodbusPass(int baud, const std::vector<Block> &blocks, bool quietGap, int &failures)
 {
     MarkedDevice marked(baud);
     failures = 0;
@@ -197,6 +209,8 @@ Figures libmodbusPass(int baud, const std::vector<Block> &blocks, int &failures)
             for (size_t b = 0; b < blocks.size(); ++b) {
                 if (modbus_read_registers(context, blocks[b].first, blocks[b].count, values) != blocks[b].count)
                     ++failures;
+                if (quietGap)
+                    waitForQuiet(modbus_get_socket(context));
                 if (b + 1 < blocks.size() && pauseUs > 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
             }
@@ -222,15 +236,18 @@ void measure(int baud)
     if (reported < passesMeasured * 111)
         std::printf("  warning: only %d register reports arrived\n", reported);
 
-    int failures = 0;
-    const Figures reference = libmodbusPass(baud, blocks, failures);
-    if (failures < 0)
-        return;
-    std::printf("  libmodbus, same %d blocks: pass %7.2f ms, CPU %5.2f ms per pass; "
-                "worker CPU / libmodbus CPU = %.2f\n",
-                int(blocks.size()), reference.passMs, reference.cpuMs, worker.cpuMs / reference.cpuMs);
-    if (failures > 0)
-        std::printf("  warning: libmodbus failed %d reads\n", failures);
+    for (const bool quietGap : {false, true}) {
+        int failures = 0;
+        const Figures reference = libmodbusPass(baud, blocks, quietGap, failures);
+        if (failures < 0)
+            return;
+        std::printf("  libmodbus%s, same %d blocks: pass %7.2f ms, CPU %5.2f ms per pass; "
+                    "worker CPU / its CPU = %.2f\n",
+                    quietGap ? " with the end-of-reply gap" : "", int(blocks.size()), reference.passMs,
+                    reference.cpuMs, worker.cpuMs / reference.cpuMs);
+        if (failures > 0)
+            std::printf("  warning: libmodbus failed %d reads\n", failures);
+    }
 }
 
 } // namespace
