@@ -2,7 +2,7 @@
 // requests, the link lamp, the lost and restored blocks of the event log and the no-answer count.
 
 #include "ui_zolt.h"
-#include "zolt/panel/view_updates.h"
+#include "shell/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 #include <QListWidgetItem>

@@ -2,7 +2,7 @@
 // the additional-register page and the device-settings group.
 
 #include "ui_zolt.h"
-#include "zolt/panel/view_updates.h"
+#include "shell/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 void zolt::fillLiveView()

@@ -1,7 +1,7 @@
 // What the transfer-switch panel shows for a register that got no answer: no data.
 
 #include "ui_zolt.h"
-#include "zolt/panel/view_updates.h"
+#include "shell/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 void zolt::fillNoDataView()
