@@ -7,14 +7,12 @@
 // many bytes. Flags: bit 0 second chance, bit 1 the transfer switch's read-or-exception-02 shape
 // (else a length), bits 2-3 the number of exchanges on one Line (0: one bare collection).
 
+#include "fake_line.h"
 #include "shell/modbus_rtu.h"
 #include "zolt/link/block_values.h"
 
-#include <QIODevice>
-
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 
 namespace {
 
@@ -26,66 +24,10 @@ void check(bool holds, const char *what)
     }
 }
 
-struct Piece
+bool waitsAreBounded(const FakeLine &line)
 {
-    qint64 atMs;
-    QByteArray bytes;
-};
-
-// The device end of the line: pieces arrive at their times; waiting moves the clock on.
-class FakeLine final : public QIODevice, public modbus_rtu::Clock
-{
-public:
-    explicit FakeLine(std::deque<Piece> pieces) : pieces(std::move(pieces)) { open(ReadWrite | Unbuffered); }
-
-    qint64 nowMs() override { return now; }
-    void sleepMs(int ms) override
-    {
-        check(ms >= 0, "sleeps a negative time");
-        now += ms;
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return arrived.size() + QIODevice::bytesAvailable(); }
-    bool waitForReadyRead(int msecs) override
-    {
-        check(msecs >= 0, "waits without a bound");
-        if (pieces.empty() || pieces.front().atMs > now + msecs) {
-            now += msecs;
-            return false;
-        }
-        now = qMax(now, pieces.front().atMs);
-        while (!pieces.empty() && pieces.front().atMs <= now) {
-            arrived += pieces.front().bytes;
-            delivered += pieces.front().bytes;
-            pieces.pop_front();
-        }
-        return true;
-    }
-
-    QByteArray written;
-    // Every byte that reached the master, in order.
-    QByteArray delivered;
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const int n = int(qMin<qint64>(maxSize, arrived.size()));
-        memcpy(data, arrived.constData(), size_t(n));
-        arrived.remove(0, n);
-        return n;
-    }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        written.append(data, int(size));
-        return size;
-    }
-
-private:
-    std::deque<Piece> pieces;
-    QByteArray arrived;
-    qint64 now = 0;
-};
+    return !line.waitedWithoutBound && !line.sleptNegative;
+}
 
 ushort bitwiseCrc(const QByteArray &data)
 {
@@ -152,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool orException = flags & 2;
     const int exchanges = (flags >> 2) & 3;
 
-    std::deque<Piece> pieces;
+    std::deque<FakeLine::Piece> pieces;
     qint64 at = 0;
     for (size_t i = 4; i + 2 <= size;) {
         const int delay = data[i] < 128 ? data[i] : (data[i] - 128) * 32;
@@ -190,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (exchanges == 0) {
         const qint64 start = line.nowMs();
         const auto reply = modbus_rtu::collectReply(line, firstWait, shape, secondChance, line);
+        check(waitsAreBounded(line), "every wait and sleep is bounded");
         judge(reply, line.delivered, line.nowMs() - start);
         return 0;
     }
@@ -199,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int writtenBefore = line.written.size();
         const int deliveredBefore = line.delivered.size();
         const auto reply = exchange.exchange(request, firstWait, shape, secondChance);
+        check(waitsAreBounded(line), "every wait and sleep is bounded");
         check(line.written.size() == writtenBefore + 8 && line.written.endsWith(request.frame),
               "each exchange sends its 8 request bytes once");
         // The settle before the request takes at most one first wait, and drops what comes meanwhile.
