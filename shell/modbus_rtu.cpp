@@ -15,6 +15,22 @@ constexpr int gapMs = 10;
 // How long a flush may wait for 8 bytes to leave when the port does not take them at once.
 constexpr int writeWaitMs = 100;
 
+// The reflected CRC-16/MODBUS of each byte value, for one lookup per byte.
+struct CrcTable
+{
+    ushort entry[256];
+    constexpr CrcTable() : entry()
+    {
+        for (int value = 0; value < 256; ++value) {
+            ushort crc = ushort(value);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? ushort((crc >> 1) ^ 0xA001) : ushort(crc >> 1);
+            entry[value] = crc;
+        }
+    }
+};
+constexpr CrcTable crcTable;
+
 QString hex(uint value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
@@ -66,26 +82,6 @@ const QStringList &sevenRateBaudList()
     static const QStringList rates{"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
     return rates;
 }
-
-namespace {
-
-// The reflected CRC-16/MODBUS of each byte value, for one lookup per byte.
-struct CrcTable
-{
-    ushort entry[256];
-    constexpr CrcTable() : entry()
-    {
-        for (int value = 0; value < 256; ++value) {
-            ushort crc = ushort(value);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 1) ? ushort((crc >> 1) ^ 0xA001) : ushort(crc >> 1);
-            entry[value] = crc;
-        }
-    }
-};
-constexpr CrcTable crcTable;
-
-} // namespace
 
 ushort crc16(const QByteArray &data)
 {

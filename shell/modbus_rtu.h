@@ -87,7 +87,8 @@ protected:
 Clock &realClock();
 
 // Writes the 8 request bytes and flushes. Input still pending from an earlier exchange is discarded
-// first; a late reply that comes only after the request went out is kept away by Line's settle.
+// first (a serial port's driver queue too); a late reply that comes only after the request went out
+// is kept away by Line's settle.
 void sendRequest(QIODevice &port, const Request &request);
 void sendRequest(QIODevice &port, const QString &requestText);
 
