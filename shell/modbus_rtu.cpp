@@ -39,10 +39,10 @@ QString hex(uint value, int digits)
 class RealClock final : public Clock
 {
 public:
-    qint64 nowMs() override
+    qint64 nowNs() override
     {
         using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
     }
     void sleepMs(int ms) override
     {
@@ -237,9 +237,9 @@ std::optional<QByteArray> collectReply(QIODevice &port, int firstWaitMs, const R
                                        bool secondChance, Clock &clock)
 {
     const qint64 firstWait = effectiveFirstWaitMs(firstWaitMs);
-    const qint64 start = clock.nowMs();
+    const qint64 start = clock.nowNs();
     const qint64 bound = 2 * firstWait;
-    const auto elapsed = [&] { return clock.nowMs() - start; };
+    const auto elapsed = [&] { return (clock.nowNs() - start) / 1000000; };
     const auto left = [&] { return int(qMax<qint64>(bound - elapsed(), 0)); };
 
     QByteArray held;
@@ -277,7 +277,7 @@ std::optional<QByteArray> Line::exchange(const Request &request, int firstWaitMs
     // A frame with a wrong CRC may be the tail of one reply run into the next.
     const bool sound = reply && hasValidCrc(*reply);
     unsettledFirstWaitMs = sound ? 0 : effectiveFirstWaitMs(firstWaitMs);
-    lastExchangeEndedMs = clock.nowMs();
+    lastExchangeEndedNs = clock.nowNs();
     return reply;
 }
 
@@ -295,7 +295,7 @@ void Line::settle()
     const qint64 limit = unsettledFirstWaitMs;
     unsettledFirstWaitMs = 0;
     discardAvailable(port);
-    const auto sinceLastExchange = [this] { return clock.nowMs() - lastExchangeEndedMs; };
+    const auto sinceLastExchange = [this] { return (clock.nowNs() - lastExchangeEndedNs) / 1000000; };
     qint64 lastHeard = -gapMs;
     for (;;) {
         const qint64 until = qMin(qMax(settle, lastHeard + gapMs), limit);

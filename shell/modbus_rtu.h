@@ -78,7 +78,8 @@ int settleMs(int firstWaitMs);
 class Clock
 {
 public:
-    virtual qint64 nowMs() = 0;
+    // Monotonic; in nanoseconds so that a difference read in whole milliseconds is never rounded up.
+    virtual qint64 nowNs() = 0;
     virtual void sleepMs(int ms) = 0;
 
 protected:
@@ -135,7 +136,7 @@ private:
     Clock &clock;
     // The first wait of the last exchange if it ended without a sound reply, else zero.
     int unsettledFirstWaitMs = 0;
-    qint64 lastExchangeEndedMs = 0;
+    qint64 lastExchangeEndedNs = 0;
 };
 
 } // namespace modbus_rtu

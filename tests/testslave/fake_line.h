@@ -22,7 +22,8 @@ public:
 
     explicit FakeLine(std::deque<Piece> pieces) : pieces(std::move(pieces)) { open(ReadWrite | Unbuffered); }
 
-    qint64 nowMs() override { return now; }
+    qint64 nowNs() override { return now * 1000000; }
+    qint64 nowMs() const { return now; }
     void sleepMs(int ms) override
     {
         sleptNegative |= ms < 0;
