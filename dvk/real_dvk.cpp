@@ -137,6 +137,10 @@ void real_dvk::connect_zolt()
 void real_dvk::read_addr()
 {
     const int deviceAddress = addr_device().toInt();
+    // The requests of a sweep, built once per connection.
+    QVector<modbus_rtu::Request> sweep;
+    for (const QString &key : qAsConst(poll_registers))
+        sweep.append(readRequest(deviceAddress, dvk_registers::wireCode(key)));
     for (;;) {
         if (!run_addr()) {
             stopPolling();
@@ -158,9 +162,8 @@ void real_dvk::read_addr()
             continue;
         }
         for (int i = 0; i < poll_registers.size(); ++i) {
-            const QString key = poll_registers.value(i);
-            if (const auto value = readRegister(deviceAddress, dvk_registers::wireCode(key), deviceWaitMs))
-                emit send_vivod_dann(key, *value);
+            if (const auto value = readRegister(sweep.at(i), deviceWaitMs))
+                emit send_vivod_dann(poll_registers.value(i), *value);
             modbus_rtu::interFramePause(*port);
             if (i + 1 < poll_registers.size() && !run_addr()) {
                 stopPolling();
@@ -181,7 +184,7 @@ void real_dvk::zagruzka_version_ids()
 {
     const int deviceAddress = addr_device().toInt();
     for (const QString &key : qAsConst(ident_registers)) {
-        if (const auto value = readRegister(deviceAddress, key, spin_timout().toInt()))
+        if (const auto value = readRegister(readRequest(deviceAddress, key), spin_timout().toInt()))
             emit send_vershion_dvk(key, *value);
         modbus_rtu::interFramePause(*port);
     }
@@ -221,19 +224,17 @@ void real_dvk::zapis_new_setting_to_dvk()
     setrun_addr(false);
 }
 
-std::optional<QString> real_dvk::readRegister(int deviceAddress, const QString &wireCode, int firstWaitMs)
+modbus_rtu::Request real_dvk::readRequest(int deviceAddress, const QString &wireCode)
 {
     const QString request = modbus_rtu::requestText(deviceAddress, "03", wireCode, "0001");
     crc_text = modbus_rtu::crcText(request);
+    return modbus_rtu::requestOf(request);
+}
+
+std::optional<QString> real_dvk::readRegister(const modbus_rtu::Request &request, int firstWaitMs)
+{
     const auto reply = line.exchange(request, firstWaitMs, modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
-    std::optional<QString> value;
-    if (reply) {
-        reply_text = QString::fromLatin1(reply->toHex().toUpper());
-        if (modbus_rtu::hasValidCrc(*reply))
-            value = reply_text.mid(6, 4);
-    }
-    reply_text.clear();
-    return value;
+    return reply ? modbus_rtu::singleValue(*reply) : std::nullopt;
 }
 
 void real_dvk::writeRegister(int deviceAddress, const QString &wireCode, quint16 value)

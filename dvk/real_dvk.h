@@ -129,7 +129,8 @@ private:
 
     // One exchange each; the caller pauses after it. A read yields the accepted value as four
     // upper-case hex digits; a write counts as done whether or not its echo came.
-    std::optional<QString> readRegister(int deviceAddress, const QString &wireCode, int firstWaitMs);
+    modbus_rtu::Request readRequest(int deviceAddress, const QString &wireCode);
+    std::optional<QString> readRegister(const modbus_rtu::Request &request, int firstWaitMs);
     void writeRegister(int deviceAddress, const QString &wireCode, quint16 value);
 
     Handover<Requests> requests;

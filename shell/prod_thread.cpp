@@ -73,10 +73,10 @@ void prod_thread::read_addr()
         if (!reply) {
             emit opens_port("off");
         } else {
-            reply_text = reply->toHex().toUpper();
+            reply_text = modbus_rtu::replyText(*reply);
             // A reply with a wrong CRC ends the attempt without a report.
-            if (modbus_rtu::hasValidCrc(*reply))
-                emit send_vershion_prod("FFF0", reply_text.mid(6, 4));
+            if (const auto value = modbus_rtu::singleValue(*reply))
+                emit send_vershion_prod("FFF0", *value);
         }
         reply_text.clear();
         modbus_rtu::interFramePause(*port);

@@ -1,3 +1,4 @@
+#include "fake_line.h"
 #include "shell/modbus_rtu.h"
 #include "simdevice.h"
 
@@ -35,6 +36,8 @@ private slots:
     void requestFrames_data();
     void requestFrames();
     void validCrc();
+    void valueOfAReply_data();
+    void valueOfAReply();
     void pause_data();
     void pause();
     void openConfiguresKnownRates_data();
@@ -49,6 +52,8 @@ private slots:
     void staleInputIsDiscarded();
     void secondChanceTakesAFreshReply();
     void vanishedPortDoesNotSpin();
+    void gapEndsAPass_data();
+    void gapEndsAPass();
 
     void firstWaitHasAFloor_data();
     void firstWaitHasAFloor();
@@ -115,6 +120,28 @@ void tst_modbus_rtu::validCrc()
     QVERIFY(modbus_rtu::isExceptionReply(QByteArray::fromHex("018302C0F1"), 2));
     QVERIFY(!modbus_rtu::isExceptionReply(QByteArray::fromHex("018302C0F2"), 2));
     QVERIFY(!modbus_rtu::isExceptionReply(SimDevice::exceptionReply(1, 3, 4), 2));
+}
+
+void tst_modbus_rtu::valueOfAReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    const QByteArray sound = QByteArray::fromHex("010302ab0106b4");
+    QTest::newRow("sound") << sound << "010302AB0106B4" << "AB01";
+    QTest::newRow("wrong CRC") << SimDevice::corrupted(sound, 6) << "010302AB0106EE" << QString();
+    QTest::newRow("one byte too many") << sound + char(0) << "010302AB0106B400" << QString();
+    QTest::newRow("exception") << QByteArray::fromHex("018302C0F1") << "018302C0F1" << QString();
+    QTest::newRow("nothing") << QByteArray() << "" << QString();
+}
+
+void tst_modbus_rtu::valueOfAReply()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QCOMPARE(modbus_rtu::replyText(reply), text);
+    QCOMPARE(modbus_rtu::singleValue(reply).value_or(QString()), value);
 }
 
 void tst_modbus_rtu::pause_data()
@@ -295,6 +322,33 @@ void tst_modbus_rtu::vanishedPortDoesNotSpin()
         QVERIFY(!collectReply(port, 60, lengthIs(7)).has_value());
     }
     QVERIFY(clock.elapsed() >= 3 * 60);
+}
+
+void tst_modbus_rtu::gapEndsAPass_data()
+{
+    QTest::addColumn<int>("tailAfterMs");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("endsAtMs");
+    // A sound reply at 5 ms and one more byte after it. Within 10 ms the byte belongs to the reply,
+    // which is then too long and ends unanswered once a first wait brings nothing more; after 10 ms
+    // of silence the reply is judged without it, at the end of that silence. The line's clock is
+    // its own, so the times are exact.
+    QTest::newRow("tail within the gap") << 9 << false << 5 + 9 + 10 + 1000;
+    QTest::newRow("tail after the gap") << 11 << true << 5 + 10;
+}
+
+void tst_modbus_rtu::gapEndsAPass()
+{
+    QFETCH(int, tailAfterMs);
+    QFETCH(bool, accepted);
+    QFETCH(int, endsAtMs);
+    const QByteArray reply = SimDevice::readReply(1, {0x0201});
+    FakeLine line({{5, reply}, {5 + tailAfterMs, QByteArray(1, 0)}});
+    const auto got = collectReply(line, 1000, lengthIs(7), false, line);
+    QCOMPARE(got.has_value(), accepted);
+    if (accepted)
+        QCOMPARE(*got, reply);
+    QCOMPARE(line.nowMs(), qint64(endsAtMs));
 }
 
 void tst_modbus_rtu::firstWaitHasAFloor_data()

@@ -2,6 +2,7 @@
 #include "shell/modbus_rtu.h"
 #include "shell/worker_pair.h"
 #include "simdevice.h"
+#include "zolt/link/block_values.h"
 #include "zolt/link/real_zolt.h"
 #include "zolt/panel/register_map.h"
 
@@ -155,6 +156,8 @@ private slots:
     void blocksPerPass();
     void blockReplies_data();
     void blockReplies();
+    void blockValues_data();
+    void blockValues();
     void lateReplyIsNotTakenForTheNextBlock();
     void lateReplyLandsOnNoOtherRegister_data();
     void lateReplyLandsOnNoOtherRegister();
@@ -454,6 +457,39 @@ void tst_real_zolt::blockReplies()
     QCOMPARE(run->events().first(), ev("opens_port", {"ok"}));
     QCOMPARE(run->events().at(secondBlock() - 1), ev("send_kol_vo_da_otvet", {"1"}));
     QCOMPARE(run->events().mid(1, secondBlock() - 2), expected);
+}
+
+void tst_real_zolt::blockValues_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("firstCode");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("two registers") << "0001FFFF"
+                                   << "0012" << 2 << QStringList{"0012=1", "0013=65535"};
+    QTest::newRow("count below the data") << "0001FFFF"
+                                          << "0A0F" << 1 << QStringList{"0A0F=1"};
+    // A data part never yields more than its whole words, whatever count is asked.
+    QTest::newRow("data below the count") << "00010"
+                                          << "0012" << 3 << QStringList{"0012=1"};
+    QTest::newRow("no count") << "0001"
+                              << "0012" << 0 << QStringList{};
+    QTest::newRow("negative count") << "0001"
+                                    << "0012" << -4 << QStringList{};
+    QTest::newRow("codes wrap at FFFF") << "00070008"
+                                        << "FFFF" << 2 << QStringList{"FFFF=7", "0000=8"};
+}
+
+void tst_real_zolt::blockValues()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, firstCode);
+    QFETCH(int, count);
+    QFETCH(QStringList, reported);
+    QStringList got;
+    for (const zolt_block::RegisterValue &reg : zolt_block::registerValues(data, firstCode, count))
+        got << reg.code + "=" + reg.value;
+    QCOMPARE(got, reported);
 }
 
 void tst_real_zolt::lateReplyIsNotTakenForTheNextBlock()

@@ -9,7 +9,7 @@
 #include "shell/worker_pair.h"
 #include "ui_zolt.h"
 #include "zolt/link/real_zolt.h"
-#include "zolt/panel/view_updates.h"
+#include "shell/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 #include <QCoreApplication>

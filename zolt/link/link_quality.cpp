@@ -1,9 +1,9 @@
 // Link quality of the transfer-switch panel: a counter with hysteresis over answered and unanswered
 // requests, the link lamp, the lost and restored blocks of the event log and the no-answer count.
 
+#include "shell/view_updates.h"
 #include "ui_zolt.h"
 #include "zolt/panel/event_rows.h"
-#include "zolt/panel/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // value goes into the table and, as a line, into the logger file of the day.
 
 #include "shell/version_title.h"
+#include "shell/view_updates.h"
 #include "ui_zolt.h"
 #include "zolt/link/log_files.h"
 #include "zolt/link/real_zolt.h"
-#include "zolt/panel/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 #include <QFile>

@@ -1,10 +1,12 @@
 #include "zolt/link/real_zolt.h"
 
 #include "shell/modbus_rtu.h"
+#include "zolt/link/block_values.h"
 #include "zolt/panel/register_map.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -21,11 +23,6 @@ uint codeNumber(const QString &code)
     return code.toUInt(nullptr, 16);
 }
 
-QString codeText(uint number)
-{
-    return QStringLiteral("%1").arg(quint16(number), 4, 16, QLatin1Char('0')).toUpper();
-}
-
 // The logger's codes, each followed by "~".
 QMap<int, QString> logCodes(const QString &text)
 {
@@ -38,10 +35,7 @@ QMap<int, QString> logCodes(const QString &text)
 // A read reply to judge: the full length for n registers, or the device's exception 02.
 modbus_rtu::ReplyShape readOrRejected(int registers)
 {
-    const int length = modbus_rtu::readReplyLength(registers);
-    return [length](const QByteArray &held) {
-        return held.size() == length || modbus_rtu::isExceptionReply(held, 2);
-    };
+    return modbus_rtu::readOrException(registers, 2);
 }
 
 } // namespace
@@ -172,20 +166,20 @@ int real_zolt::firstWaitMs() const
     return spin_timout().toInt();
 }
 
-QString real_zolt::buildRequest(const QString &function, const QString &code, const QString &word)
+modbus_rtu::Request real_zolt::buildRequest(const QString &function, const QString &code, const QString &word)
 {
     const QString text = modbus_rtu::requestText(deviceAddress(), function, code, word);
     crc_text = modbus_rtu::crcText(text);
-    return text;
+    return modbus_rtu::requestOf(text);
 }
 
-QString real_zolt::readRequest(const QString &code, int count)
+modbus_rtu::Request real_zolt::readRequest(const QString &code, int count)
 {
     return buildRequest(QStringLiteral("03"), code, QStringLiteral("%1").arg(count, 4, 16, QLatin1Char('0')));
 }
 
-std::optional<QByteArray> real_zolt::exchange(const QString &request, const modbus_rtu::ReplyShape &shape,
-                                              bool secondChance)
+std::optional<QByteArray> real_zolt::exchange(const modbus_rtu::Request &request,
+                                              const modbus_rtu::ReplyShape &shape, bool secondChance)
 {
     return line.exchange(request, firstWaitMs(), shape, secondChance);
 }
@@ -213,6 +207,8 @@ void real_zolt::connect_zolt()
     }
     poll_registers = zolt_registers::pollList(version_zolt());
     poll_count = poll_registers.size();
+    // The device address is fixed while connected: the requests of a pass are built once.
+    poll_blocks = blocksOf(poll_registers);
     emit opens_port("ok");
     read_addr();
     connect(port, &QSerialPort::errorOccurred, this, &real_zolt::errorSerail);
@@ -241,7 +237,10 @@ void real_zolt::read_addr()
                 QThread::msleep(idleMs);
                 continue;
             }
-            log_registers = codes;
+            if (codes != log_registers) {
+                log_registers = codes;
+                log_blocks = blocksOf(log_registers);
+            }
             if (logMode) {
                 position = 0;
                 poll_count = log_registers.size();
@@ -275,7 +274,8 @@ void real_zolt::read_addr()
                 break;
             }
 
-            position += readBlock(logMode ? log_registers : poll_registers, position, logMode);
+            position += logMode ? readBlock(log_registers, log_blocks, position, true)
+                                : readBlock(poll_registers, poll_blocks, position, false);
             if (position >= poll_count) {
                 position = 0;
                 break;
@@ -289,30 +289,54 @@ void real_zolt::read_addr()
     }
 }
 
-int real_zolt::readBlock(const QMap<int, QString> &list, int position, bool logMode)
+real_zolt::Block real_zolt::blockAt(const QMap<int, QString> &list, int position, int limit)
 {
-    const QString first = list.value(position);
-    int count = 1;
-    while (position + count < poll_count
-           && codeNumber(list.value(position + count)) == codeNumber(list.value(position + count - 1)) + 1)
-        ++count;
+    Block block;
+    block.position = position;
+    block.first = list.value(position);
+    block.count = 1;
+    while (position + block.count < limit
+           && codeNumber(list.value(position + block.count))
+                  == codeNumber(list.value(position + block.count - 1)) + 1)
+        ++block.count;
+    block.request = readRequest(block.first, block.count);
+    return block;
+}
 
-    const QString request = readRequest(first, count);
-    const auto reply = exchange(request, readOrRejected(count), true);
+QVector<real_zolt::Block> real_zolt::blocksOf(const QMap<int, QString> &list)
+{
+    QVector<Block> blocks;
+    for (int position = 0; position < list.size(); position += blocks.last().count)
+        blocks.append(blockAt(list, position, list.size()));
+    return blocks;
+}
+
+int real_zolt::readBlock(const QMap<int, QString> &list, const QVector<Block> &blocks, int position, bool logMode)
+{
+    const auto cached = std::lower_bound(blocks.begin(), blocks.end(), position,
+                                         [](const Block &block, int p) { return block.position < p; });
+    const Block block = cached != blocks.end() && cached->position == position
+            && position + cached->count <= poll_count
+        ? *cached
+        : blockAt(list, position, poll_count);
+    const int count = block.count;
+    const QString &request = block.request.text;
+
+    const auto reply = exchange(block.request, readOrRejected(count), true);
     if (!reply) {
         if (logMode)
-            btn_reads_form_components_logers_not_signal(first);
+            btn_reads_form_components_logers_not_signal(block.first);
         else
-            btn_reads_form_components_not_signals(count, first, request, reply_text, count);
+            btn_reads_form_components_not_signals(count, block.first, request, reply_text, count);
     } else if (reply->size() == modbus_rtu::readReplyLength(count)) {
-        reply_text = QString::fromLatin1(reply->toHex().toUpper());
+        reply_text = modbus_rtu::replyText(*reply);
         // A reply with a wrong CRC counts neither as answered nor as unanswered.
         if (modbus_rtu::hasValidCrc(*reply)) {
             const QString data = reply_text.mid(6, 4 * count);
             if (logMode)
-                btn_reads_form_components_logers(data, first, request, reply_text);
+                btn_reads_form_components_logers(data, block.first, request, reply_text);
             else
-                btn_reads_form_components(data, first, request, reply_text, count);
+                btn_reads_form_components(data, block.first, request, reply_text, count);
         }
     } else {
         probing = true;
@@ -329,21 +353,21 @@ void real_zolt::nepravil_address(QString znach)
     const int count = int(codeNumber(znach.mid(8, 4)));
     probe_registers.clear();
     for (int i = 0; i < count; ++i)
-        probe_registers.insert(i, codeText(first + uint(i)));
+        probe_registers.insert(i, zolt_block::codeText(first + uint(i)));
 
     for (const QString &code : qAsConst(probe_registers)) {
         // A panel that stops the worker waits for one exchange, not for the whole block.
         if (!run_addr())
             break;
-        const QString request = readRequest(code, 1);
+        const modbus_rtu::Request request = readRequest(code, 1);
         const auto reply = exchange(request, readOrRejected(1));
         if (reply) {
-            reply_text = QString::fromLatin1(reply->toHex().toUpper());
+            reply_text = modbus_rtu::replyText(*reply);
             if (reply->size() == modbus_rtu::readReplyLength(1)) {
                 if (modbus_rtu::hasValidCrc(*reply))
-                    btn_reads_form_components(reply_text.mid(6, 4), code, request, reply_text, 1);
+                    btn_reads_form_components(reply_text.mid(6, 4), code, request.text, reply_text, 1);
             } else {
-                btn_reads_form_components_not_signals(1, code, request, reply_text, 1);
+                btn_reads_form_components_not_signals(1, code, request.text, reply_text, 1);
             }
         }
         endExchange(true);
@@ -354,19 +378,15 @@ void real_zolt::btn_reads_form_components(QString ids, QString ids_hex, QString 
                                           QString output_pakets, int kol_vo_zapis)
 {
     emit send_kol_vo_da_otvet(1);
-    const uint first = codeNumber(ids_hex);
-    for (int r = 0; r < kol_vo_zapis && 4 * r + 4 <= ids.size(); ++r)
-        emit send_gui(codeText(first + uint(r)), QString::number(ids.mid(4 * r, 4).toUInt(nullptr, 16)),
-                      send_paket, output_pakets, kol_vo_zapis);
+    for (const zolt_block::RegisterValue &reg : zolt_block::registerValues(ids, ids_hex, kol_vo_zapis))
+        emit send_gui(reg.code, reg.value, send_paket, output_pakets, kol_vo_zapis);
 }
 
 void real_zolt::btn_reads_form_components_logers(QString ids, QString ids_hex, QString send_paket,
                                                  QString output_pakets)
 {
-    const uint first = codeNumber(ids_hex);
-    for (int r = 0; 4 * r + 4 <= ids.size(); ++r)
-        emit send_gui_logers(codeText(first + uint(r)), QString::number(ids.mid(4 * r, 4).toUInt(nullptr, 16)),
-                             send_paket, output_pakets);
+    for (const zolt_block::RegisterValue &reg : zolt_block::registerValues(ids, ids_hex, ids.size() / 4))
+        emit send_gui_logers(reg.code, reg.value, send_paket, output_pakets);
 }
 
 void real_zolt::btn_reads_form_components_logers_not_signal(QString ids)
@@ -382,7 +402,8 @@ void real_zolt::btn_reads_form_components_not_signals(int ids, QString result_no
     const uint first = codeNumber(result_not_signals);
     const QString &text = probing ? noSuchAddress : noAnswer;
     for (int r = 0; r < ids; ++r)
-        emit send_gui_not_signals(codeText(first + uint(r)), text, send_paket, output_pakets, kol_vo_zapis);
+        emit send_gui_not_signals(zolt_block::codeText(first + uint(r)), text, send_paket, output_pakets,
+                                  kol_vo_zapis);
 }
 
 void real_zolt::proverka_shablona()
@@ -391,10 +412,10 @@ void real_zolt::proverka_shablona()
         if (!run_addr())
             break;
         const auto reply = exchange(readRequest(code, 1), modbus_rtu::lengthIs(modbus_rtu::readReplyLength(1)));
-        if (reply && modbus_rtu::hasValidCrc(*reply)) {
-            reply_text = QString::fromLatin1(reply->toHex().toUpper());
-            emit send_vershion_zolt(code, reply_text.mid(6, 4));
-        }
+        if (reply)
+            reply_text = modbus_rtu::replyText(*reply);
+        if (const auto value = reply ? modbus_rtu::singleValue(*reply) : std::nullopt)
+            emit send_vershion_zolt(code, *value);
         endExchange(true);
     }
     put(&Properties::start_shablon, false, &real_zolt::start_shablonChanged);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QVector>
 
 // Worker of the transfer-switch panel. In its own thread it opens the port, reads the
 // identification registers and then polls the model's registers pass after pass until the panel
@@ -171,16 +172,28 @@ private:
     template <typename T, typename Signal>
     void put(T Properties::*member, const T &value, Signal changed);
 
+    // A register block of a list: where it starts, its size and its request, built once.
+    struct Block
+    {
+        int position = 0;
+        int count = 0;
+        QString first;
+        modbus_rtu::Request request;
+    };
+
     // Exchange steps of the loop and its transactions.
     int deviceAddress() const;
     int firstWaitMs() const;
-    QString buildRequest(const QString &function, const QString &code, const QString &word);
-    QString readRequest(const QString &code, int count);
-    std::optional<QByteArray> exchange(const QString &request, const modbus_rtu::ReplyShape &shape,
+    modbus_rtu::Request buildRequest(const QString &function, const QString &code, const QString &word);
+    modbus_rtu::Request readRequest(const QString &code, int count);
+    std::optional<QByteArray> exchange(const modbus_rtu::Request &request, const modbus_rtu::ReplyShape &shape,
                                        bool secondChance = false);
     void writeRegister(const QString &code, const QString &word);
     void endExchange(bool dropsModeCommand);
-    int readBlock(const QMap<int, QString> &list, int position, bool logMode);
+    // The block of the list that starts at the position and ends at the latest at the limit.
+    Block blockAt(const QMap<int, QString> &list, int position, int limit);
+    QVector<Block> blocksOf(const QMap<int, QString> &list);
+    int readBlock(const QMap<int, QString> &list, const QVector<Block> &blocks, int position, bool logMode);
     void leaveLoop();
 
     friend class tst_real_zolt;
@@ -194,6 +207,9 @@ private:
     QMap<int, QString> settings_registers;
     QMap<int, QString> probe_registers;
     QMap<int, QString> ident_registers;
+    // The blocks of the poll list and of the log list, with the requests of this connection.
+    QVector<Block> poll_blocks;
+    QVector<Block> log_blocks;
     QString crc_text;
     QString reply_text;
     bool probing = false;

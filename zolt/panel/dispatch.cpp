@@ -2,7 +2,7 @@
 // the event log keeps for it, and the handler of its key in the live view.
 
 #include "ui_zolt.h"
-#include "zolt/panel/view_updates.h"
+#include "shell/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 #include <QSet>

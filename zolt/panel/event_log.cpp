@@ -3,10 +3,10 @@
 // of the connection. The operating-supply watch holds them while the device's feedback circuits
 // have no supply, and the reply counter tells a device restart.
 
+#include "shell/view_updates.h"
 #include "ui_zolt.h"
 #include "zolt/panel/event_rows.h"
 #include "zolt/panel/register_widgets.h"
-#include "zolt/panel/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 #include <QListWidget>

@@ -1,11 +1,11 @@
 // The live view of the transfer-switch panel: what each register value shows on the mimic diagram,
 // the additional-register page and the device-settings group.
 
+#include "shell/view_updates.h"
 #include "ui_zolt.h"
 #include "zolt/link/real_zolt.h"
 #include "zolt/panel/register_widgets.h"
 #include "zolt/panel/text_tables.h"
-#include "zolt/panel/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 using namespace zolt_widgets;

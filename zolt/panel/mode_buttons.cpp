@@ -2,7 +2,7 @@
 
 #include "ui_zolt.h"
 #include "zolt/link/real_zolt.h"
-#include "zolt/panel/view_updates.h"
+#include "shell/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 #include <QTimer>

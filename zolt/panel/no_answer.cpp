@@ -1,8 +1,8 @@
 // What the transfer-switch panel shows for a register that got no answer: no data.
 
+#include "shell/view_updates.h"
 #include "ui_zolt.h"
 #include "zolt/panel/register_widgets.h"
-#include "zolt/panel/view_updates.h"
 #include "zolt/panel/zolt.h"
 
 using namespace zolt_widgets;

@@ -6,8 +6,9 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// The live view sets a hundred widgets per poll pass, mostly to what they already show. These set a
-// widget only when what it shows changes, so an unchanged value costs a comparison, not a repaint.
+// A panel's live view sets its widgets on every poll pass, mostly to what they already show. These
+// set a widget only when what it shows changes, so an unchanged value costs a comparison, not a
+// repaint. Both device panels use them.
 namespace zolt_view {
 
 // An empty path clears the picture. Pictures are loaded once and shared.

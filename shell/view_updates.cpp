@@ -1,4 +1,4 @@
-#include "zolt/panel/view_updates.h"
+#include "shell/view_updates.h"
 
 #include <QLabel>
 #include <QPixmap>
