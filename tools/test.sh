@@ -13,34 +13,56 @@ esac
 
 "$root/tools/build.sh"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$root/build" --output-on-failure -j 4
-$sanitizers || exit 0
+if ! $sanitizers; then
+    exec ctest --test-dir "$root/build" --output-on-failure -j 4
+fi
+# Every stage runs even when one before it failed, so that one run shows all findings.
+failed=0
+ctest --test-dir "$root/build" --output-on-failure -j 4 || failed=1
 
 supp="$root/tools/sanitizers"
 # Workers, the simulated device's thread and the windows that run a worker against it.
 thread_tests=(tst_modbus_rtu tst_prod_thread tst_prod_tervak tst_real_zolt tst_zolt_opening tst_zolt_connection
               tst_real_dvk tst_dvk_opening tst_dvk_panel)
 
-# sanitized_run NAME SANITIZERS [TEST...]: configures build-NAME, builds the named tests (every test
-# when none is named) and runs them.
-sanitized_run() {
-    local dir="$root/build-$1" sanitize="$2"
-    shift 2
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVAK_SANITIZE="$sanitize" >/dev/null
-    local tests=("$@")
-    ((${#tests[@]})) || mapfile -t tests < <(ctest --test-dir "$dir" -N | sed -n 's/^ *Test *#[0-9]*: //p')
-    cmake --build "$dir" -j "$(nproc)" --target "${tests[@]}"
-    local pattern
-    pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
-    ctest --test-dir "$dir" --output-on-failure -j 4 -R "$pattern"
+# configure NAME SANITIZERS: configures build-NAME.
+configure() {
+    cmake -S "$root" -B "$root/build-$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVAK_SANITIZE="$2" >/dev/null
+}
+# build_tests NAME TEST...: builds the named test programs in build-NAME.
+build_tests() {
+    local dir="$root/build-$1"
+    shift
+    cmake --build "$dir" -j "$(nproc)" --target "$@"
+}
+# run_tests NAME TEST...: runs the named tests of build-NAME.
+run_tests() {
+    local dir="$root/build-$1"
+    shift
+    ctest --test-dir "$dir" --output-on-failure -j 4 -R "^($(IFS='|'; echo "$*"))\$"
 }
 
+configure asan address,undefined
+configure tsan thread
+mapfile -t all_tests < <(ctest --test-dir "$root/build-asan" -N | sed -n 's/^ *Test *#[0-9]*: //p')
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
+build_tests asan "${all_tests[@]}" || failed=1
+# The thread checker's build goes on at a lower priority while those tests mostly wait on the line.
+tsan_log="$root/build-tsan/build.log"
+nice -n 10 cmake --build "$root/build-tsan" -j "$(nproc)" --target "${thread_tests[@]}" >"$tsan_log" 2>&1 &
+tsan_build=$!
 ASAN_OPTIONS="detect_leaks=1" \
 LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    sanitized_run asan address,undefined
+    run_tests asan "${all_tests[@]}" || failed=1
 
 echo "== ThreadSanitizer: the tests that run a worker thread"
-TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1" \
-    sanitized_run tsan thread "${thread_tests[@]}"
+if wait "$tsan_build"; then
+    TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1" \
+        run_tests tsan "${thread_tests[@]}" || failed=1
+else
+    cat "$tsan_log"
+    failed=1
+fi
+exit $failed
