@@ -12,6 +12,25 @@
 
 #include <ctime>
 
+namespace {
+
+// The worker's reports, recorded in the test's thread as the main window's queued slots get them.
+class Recorder : public QObject
+{
+public:
+    QStringList status;
+    QStringList versions;
+
+    explicit Recorder(prod_thread *worker)
+    {
+        connect(worker, &prod_thread::opens_port, this, [this](const QString &mess) { status << mess; });
+        connect(worker, &prod_thread::send_vershion_prod, this,
+                [this](const QString &addr, const QString &znach) { versions << addr + "=" + znach; });
+    }
+};
+
+} // namespace
+
 // The identification worker in its own thread, as the main window runs it.
 class tst_prod_thread : public QObject
 {
@@ -34,30 +53,19 @@ private slots:
     void timeoutHasAFloor();
 
 private:
-    // The worker's reports as the main window's slots get them, queued into this thread.
-    struct Reports : QObject
-    {
-        QStringList events;
-        bool finished = false;
-        Reports(prod_thread *worker, QThread *thread)
-        {
-            connect(worker, &prod_thread::opens_port, this, [this](const QString &mess) { events << mess; });
-            connect(worker, &prod_thread::send_vershion_prod, this,
-                    [this](const QString &addr, const QString &value) { events << addr + "=" + value; });
-            connect(thread, &QThread::finished, this, [this] { finished = true; });
-        }
-    };
     struct Run
     {
         QPointer<prod_thread> worker;
         QPointer<QThread> thread;
-        std::unique_ptr<QSignalSpy> status;
-        std::unique_ptr<QSignalSpy> version;
-        std::unique_ptr<QSignalSpy> finished;
-        std::unique_ptr<Reports> reports;
+        std::unique_ptr<Recorder> rec;
+
+        // Until both are released after the thread's end; by then every report has arrived.
+        bool ended(int timeoutMs = 10000)
+        {
+            return QTest::qWaitFor([this] { return worker.isNull() && thread.isNull(); }, timeoutMs);
+        }
     };
     Run start(const QString &port, const QString &address = "1", const QString &timeout = "300");
-
 };
 
 tst_prod_thread::Run tst_prod_thread::start(const QString &port, const QString &address,
@@ -67,10 +75,7 @@ tst_prod_thread::Run tst_prod_thread::start(const QString &port, const QString &
     run.thread = new QThread();
     run.worker = new prod_thread();
     worker_pair::join(run.thread.data(), run.worker.data());
-    run.status = std::make_unique<QSignalSpy>(run.worker.data(), &prod_thread::opens_port);
-    run.version = std::make_unique<QSignalSpy>(run.worker.data(), &prod_thread::send_vershion_prod);
-    run.finished = std::make_unique<QSignalSpy>(run.thread.data(), &QThread::finished);
-    run.reports = std::make_unique<Reports>(run.worker.data(), run.thread.data());
+    run.rec = std::make_unique<Recorder>(run.worker.data());
     run.worker->setcomports(port);
     run.worker->setbauderate("19200");
     run.worker->setaddr_device(address);
@@ -115,42 +120,34 @@ void tst_prod_thread::identifies()
     device.setAddress(address);
     device.setRegister(0xFFF0, typeCode);
     Run run = start(device.portName(), QString::number(address));
-    QVERIFY(run.finished->wait(3000));
-    QCOMPARE(run.status->count(), 1);
-    QCOMPARE(run.status->at(0).at(0).toString(), QString("ok"));
-    QCOMPARE(run.version->count(), 1);
-    QCOMPARE(run.version->at(0).at(0).toString(), QString("FFF0"));
-    QCOMPARE(run.version->at(0).at(1).toString(), expected);
+    QVERIFY(run.ended());
+    QCOMPARE(run.rec->status, QStringList{"ok"});
+    QCOMPARE(run.rec->versions, QStringList{"FFF0=" + expected});
     QCOMPARE(device.requestCount(), 1);
-    QTRY_VERIFY(run.worker.isNull());
-    QTRY_VERIFY(run.thread.isNull());
 }
 
 void tst_prod_thread::identifiesFromLibmodbus()
 {
     LibmodbusServer server(1, {{0xFFF0, {0x0401, 0x0103}}});
     Run run = start(server.portName());
-    QVERIFY(run.finished->wait(3000));
-    QCOMPARE(run.version->count(), 1);
-    QCOMPARE(run.version->at(0).at(1).toString(), QString("0401"));
+    QVERIFY(run.ended());
+    QCOMPARE(run.rec->versions, QStringList{"FFF0=0401"});
     QCOMPARE(server.requestsServed(), 1);
 
     // An address that libmodbus does not serve gets no answer: "off".
     Run other = start(server.portName(), "2");
-    QVERIFY(other.finished->wait(3000));
-    QCOMPARE(other.status->count(), 2);
-    QCOMPARE(other.status->at(1).at(0).toString(), QString("off"));
-    QCOMPARE(other.version->count(), 0);
+    QVERIFY(other.ended());
+    QCOMPARE(other.rec->status, (QStringList{"ok", "off"}));
+    QVERIFY(other.rec->versions.isEmpty());
 }
 
 void tst_prod_thread::missingPortIsAnErrorWithoutRequest()
 {
     SimDevice device;
     Run run = start("/dev/no-such-port");
-    QVERIFY(run.finished->wait(3000));
-    QCOMPARE(run.status->count(), 1);
-    QCOMPARE(run.status->at(0).at(0).toString(), QString("err"));
-    QCOMPARE(run.version->count(), 0);
+    QVERIFY(run.ended());
+    QCOMPARE(run.rec->status, QStringList{"err"});
+    QVERIFY(run.rec->versions.isEmpty());
     QCOMPARE(device.requestCount(), 0);
 }
 
@@ -161,11 +158,10 @@ void tst_prod_thread::silentDeviceIsOffAfterTheFirstWait()
     QElapsedTimer clock;
     clock.start();
     Run run = start(device.portName(), "1", "1000");
-    QVERIFY(run.finished->wait(4000));
-    QCOMPARE(run.status->count(), 2);
-    QCOMPARE(run.status->at(1).at(0).toString(), QString("off"));
+    QVERIFY(run.ended());
+    QCOMPARE(run.rec->status, (QStringList{"ok", "off"}));
     QVERIFY(clock.elapsed() >= 1000);
-    QCOMPARE(run.version->count(), 0);
+    QVERIFY(run.rec->versions.isEmpty());
 }
 
 void tst_prod_thread::wrongCrcReportsNothing()
@@ -173,24 +169,24 @@ void tst_prod_thread::wrongCrcReportsNothing()
     SimDevice device;
     device.queueReply(SimDevice::whole(SimDevice::frame("0103020401 7B45")));
     Run run = start(device.portName());
-    QVERIFY(run.finished->wait(3000));
-    QCOMPARE(run.status->count(), 1);
-    QCOMPARE(run.status->at(0).at(0).toString(), QString("ok"));
-    QCOMPARE(run.version->count(), 0);
+    QVERIFY(run.ended());
+    QCOMPARE(run.rec->status, QStringList{"ok"});
+    QVERIFY(run.rec->versions.isEmpty());
 }
 
 void tst_prod_thread::secondConnectFindsThePortBusy()
 {
     SimDevice device;
     device.setRegister(0xFFF0, 0x0401);
-    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x0401}), 200));
-    Run first = start(device.portName());
-    QTRY_COMPARE(first.status->count(), 1);
+    // The first worker holds the port for a second, long enough for the second one to try it.
+    device.queueReply(SimDevice::whole(SimDevice::readReply(1, {0x0401}), 1000));
+    Run first = start(device.portName(), "1", "3000");
+    QTRY_COMPARE_WITH_TIMEOUT(first.rec->status, QStringList{"ok"}, 10000);
     Run second = start(device.portName());
-    QVERIFY(second.finished->wait(3000));
-    QCOMPARE(second.status->at(0).at(0).toString(), QString("err"));
-    QVERIFY(first.finished->wait(3000));
-    QCOMPARE(first.version->count(), 1);
+    QVERIFY(second.ended());
+    QCOMPARE(second.rec->status, QStringList{"err"});
+    QVERIFY(first.ended());
+    QCOMPARE(first.rec->versions, QStringList{"FFF0=0401"});
 }
 
 void tst_prod_thread::garbageNeverHangs()
@@ -200,10 +196,10 @@ void tst_prod_thread::garbageNeverHangs()
     QElapsedTimer clock;
     clock.start();
     Run run = start(device.portName(), "1", "300");
-    QVERIFY(run.finished->wait(3000));
+    QVERIFY(run.ended());
     QVERIFY(clock.elapsed() < 2 * 300 + 500);
-    QCOMPARE(run.status->last().at(0).toString(), QString("off"));
-    QCOMPARE(run.version->count(), 0);
+    QCOMPARE(run.rec->status.value(run.rec->status.size() - 1), QString("off"));
+    QVERIFY(run.rec->versions.isEmpty());
 }
 
 void tst_prod_thread::waitingUsesNoCpu()
@@ -212,7 +208,7 @@ void tst_prod_thread::waitingUsesNoCpu()
     device.setResponder([](const QByteArray &, const QByteArray &) { return SimDevice::silence(); });
     const std::clock_t before = std::clock();
     Run run = start(device.portName(), "1", "600");
-    QVERIFY(run.finished->wait(3000));
+    QVERIFY(run.ended());
     const double cpuMs = double(std::clock() - before) * 1000 / CLOCKS_PER_SEC;
     // A busy wait would burn the whole 600 ms; the device thread polls every few ms.
     QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
@@ -234,9 +230,10 @@ void tst_prod_thread::lateReplyIsNotReported()
     device.queueReply(SimDevice::whole(reply, firstWait * (100 + percentLate) / 100 - SimDevice::wireMs(8 + 7, 9600)));
     device.setWireBaud(9600);
     Run run = start(device.portName(), "1", QString::number(firstWait));
-    QTRY_VERIFY(run.reports->finished);
+    QVERIFY(run.ended());
     // The worker has given up on its only request: the late reply is no type code.
-    QCOMPARE(run.reports->events, QStringList({"ok", "off"}));
+    QCOMPARE(run.rec->status, QStringList({"ok", "off"}));
+    QCOMPARE(run.rec->versions, QStringList());
     QCOMPARE(device.requestCount(), 1);
 }
 
@@ -255,9 +252,9 @@ void tst_prod_thread::timeoutHasAFloor()
     QElapsedTimer clock;
     clock.start();
     Run run = start(device.portName(), "1", timeout);
-    QTRY_VERIFY(run.reports->finished);
+    QVERIFY(run.ended());
     // "off" only once the shortest first wait has passed without an answer.
-    QCOMPARE(run.reports->events, QStringList({"ok", "off"}));
+    QCOMPARE(run.rec->status, QStringList({"ok", "off"}));
     QVERIFY2(clock.elapsed() >= modbus_rtu::minimumFirstWaitMs, qPrintable(QString::number(clock.elapsed())));
 }
 

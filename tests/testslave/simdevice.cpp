@@ -111,7 +111,9 @@ void SimDevice::vanish()
 QList<QByteArray> SimDevice::requests() const
 {
     std::lock_guard lock(mutex);
-    return log;
+    // A list of its own: a shared one would be grown in place by the serving thread once the
+    // caller's copy is gone, which thread checkers cannot see as ordered.
+    return QList<QByteArray>(log.cbegin(), log.cend());
 }
 
 int SimDevice::requestCount() const

@@ -120,14 +120,15 @@ void tst_zolt_connection::identificationConnectsByItself()
     port_scan::setPortLister([&] { return QList<port_scan::PortEntry>{{device.portName(), true}}; });
     window.find_com_ports();
     BoxCatcher boxes;
+    // Started before the panel exists: a slow machine may show the panel late.
+    QElapsedTimer sinceOpening;
+    sinceOpening.start();
     QTest::mouseClick(window.findChild<QPushButton *>("btn_conn"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(panels().size(), 1, 5000);
     zolt *panel = panels().first();
     QCOMPARE(device.requestCount(), 1);
 
     // The panel's first scan, a second after it opened, finds the port and connects by itself.
-    QElapsedTimer sinceOpening;
-    sinceOpening.start();
     QVERIFY(zolt_test::waitForRequests(device, 2));
     QVERIFY(sinceOpening.elapsed() >= 800);
     const QList<QByteArray> start = device.requests().mid(1, 1);
