@@ -1,7 +1,7 @@
 // Identifying a contact monitor in the main window opens its panel.
 
 #include "dvk/dvk.h"
-#include "dvk_test_support.h"
+#include "dvk_panel_support.h"
 #include "shell/port_scan.h"
 #include "shell/prod_tervak.h"
 #include "simdevice.h"

@@ -1,7 +1,7 @@
 // The contact-monitor panel: given the device on the line, what the panel shows and what it asks.
 
 #include "dvk/dvk.h"
-#include "dvk_test_support.h"
+#include "dvk_panel_support.h"
 #include "shell/port_scan.h"
 #include "shell/settings_file.h"
 #include "simdevice.h"

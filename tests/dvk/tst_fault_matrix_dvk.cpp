@@ -5,7 +5,7 @@
 
 #include "dvk/dvk.h"
 #include "dvk/real_dvk.h"
-#include "dvk_test_support.h"
+#include "dvk_panel_support.h"
 #include "fault_matrix.h"
 #include "shell/modbus_rtu.h"
 #include "shell/port_scan.h"
