@@ -72,7 +72,7 @@ void dvk::fillDispatch()
         return [this, label, picture](const QString &znach) { showLamp(label, znach, picture); };
     };
     const auto seconds = [](QLabel *field) {
-        return [field](const QString &znach) { zolt_view::showText(field, QString::number(znach.toUInt(nullptr, 16))); };
+        return [field](const QString &znach) { view_updates::showText(field, QString::number(znach.toUInt(nullptr, 16))); };
     };
     dispatch = {
         {"0100", lamp(ui->label, activePicture)},
@@ -187,7 +187,7 @@ void dvk::vivod_na_ui(QString lst, QString znach)
 
 void dvk::showLamp(QLabel *lamp, const QString &znach, const QString &picture)
 {
-    zolt_view::showPicture(lamp, znach != "0000" ? picture : inactivePicture);
+    view_updates::showPicture(lamp, znach != "0000" ? picture : inactivePicture);
 }
 
 void dvk::collectLowWord(QString &collector, const QString &znach)
@@ -207,7 +207,7 @@ void dvk::showTotalTime(QLabel *field, QString &collector, const QString &highWo
     if (!ok)
         return;
     // The time of day that many seconds after midnight; whole days are not shown.
-    zolt_view::showText(field, QTime(0, 0).addSecs(int(seconds % 86400)).toString("hh:mm:ss"));
+    view_updates::showText(field, QTime(0, 0).addSecs(int(seconds % 86400)).toString("hh:mm:ss"));
 }
 
 void dvk::commit_vershion_dvk(QString addr, QString per)

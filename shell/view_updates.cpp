@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 
-namespace zolt_view {
+namespace view_updates {
 
 namespace {
 
@@ -53,4 +53,4 @@ QString scaled(const QString &znach, double factor)
     return QString::number(znach.toDouble() * factor, 'f', 2);
 }
 
-} // namespace zolt_view
+} // namespace view_updates

@@ -193,11 +193,11 @@ void zolt::commit_vershion_zolt(QString addr, QString per)
         settings_file::writeGuiMark();
     } else if (addr == "0C20") {
         if (per.toUInt(nullptr, 16) != 0) {
-            zolt_view::showPicture(ui->label_91, QStringLiteral(":/images/on.png"));
+            view_updates::showPicture(ui->label_91, QStringLiteral(":/images/on.png"));
             supply_wait = false;
             supply_state = 1;
         } else {
-            zolt_view::showPicture(ui->label_91, QStringLiteral(":/images/off2.png"));
+            view_updates::showPicture(ui->label_91, QStringLiteral(":/images/off2.png"));
             supply_wait = true;
         }
     }

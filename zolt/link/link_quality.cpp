@@ -19,7 +19,7 @@ void zolt::vivod_status_bar(int)
     if (link_counter > 0) {
         --link_counter;
     } else {
-        zolt_view::showPicture(ui->label_87, QStringLiteral(":/images/errors.png"));
+        view_updates::showPicture(ui->label_87, QStringLiteral(":/images/errors.png"));
         link_counter = 0;
         if (!link_lost) {
             event_rows::appendFramedEvent(ui->lst_1, QStringLiteral("Связь потеряна"), Qt::red);
@@ -36,7 +36,7 @@ void zolt::vivod_status_bar1(int)
     if (fromReplacedWorker())
         return;
     if (link_counter >= goodLink) {
-        zolt_view::showPicture(ui->label_87, QStringLiteral(":/images/on.png"));
+        view_updates::showPicture(ui->label_87, QStringLiteral(":/images/on.png"));
         link_counter = goodLink;
         if (link_lost) {
             event_rows::appendFramedEvent(ui->lst_1, QStringLiteral("Связь восстановлена"), Qt::green);

@@ -28,9 +28,9 @@ QString displayText(const QString &key, const QString &znach, const QMap<QString
 {
     static const QSet<QString> hundredths{"0022", "0023", "0024", "018D", "028D", "088D", "098D"};
     if (hundredths.contains(key))
-        return zolt_view::scaled(znach, 0.01);
+        return view_updates::scaled(znach, 0.01);
     if (key == "078A")
-        return zolt_view::scaled(znach, 0.1);
+        return view_updates::scaled(znach, 0.1);
     if (key == "FFF0")
         return typeTitles.value(fourHexDigits(znach));
     if (key == "FFF1")

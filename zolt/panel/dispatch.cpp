@@ -109,7 +109,7 @@ void zolt::showExchangeLine(const QString &key, const QString &value, const QStr
     } else {
         ++exchange_line_count;
     }
-    zolt_view::showText(ui->label_4, QString::number(exchange_line_count));
+    view_updates::showText(ui->label_4, QString::number(exchange_line_count));
 
     QString line = key + " - " + value;
     if (carriesFrames(screen_block_counter, count))

@@ -214,7 +214,7 @@ void zolt::watchSupply()
         supply_state = 0;
         event_rows::scrollToLast(log);
         for (const SwitchingDevice &device : switchingDevices(ui))
-            zolt_view::showStyle(device.frame, openFrame);
+            view_updates::showStyle(device.frame, openFrame);
     } else if (supply_state == 2) {
         event_rows::appendEvent(log, QStringLiteral("оперативное питание в норме"));
         event_rows::appendEvent(log, QStringLiteral("Режим работы  - ")

@@ -44,11 +44,11 @@ QString displayText(const QString &znach, Format format)
 {
     switch (format) {
     case Format::Hundredths:
-        return zolt_view::scaled(znach, 0.01);
+        return view_updates::scaled(znach, 0.01);
     case Format::Tenths:
-        return zolt_view::scaled(znach, 0.1);
+        return view_updates::scaled(znach, 0.1);
     case Format::Frequency: {
-        const QString hertz = zolt_view::scaled(znach, 0.01);
+        const QString hertz = view_updates::scaled(znach, 0.01);
         return hertz == QLatin1String("0.00") ? QStringLiteral("--.--") : hertz;
     }
     case Format::Plain:
@@ -133,8 +133,8 @@ std::array<KeyLabel, 2> singleShotCounters(const Ui_zolt *ui)
 
 void showStateNumberAndWords(const StateLabels &state, const QString &znach, const QMap<int, QString> &texts)
 {
-    zolt_view::showText(state.number, znach);
-    zolt_view::showText(state.words, QStringLiteral(" - ") + zolt_texts::textFor(texts, znach));
+    view_updates::showText(state.number, znach);
+    view_updates::showText(state.words, QStringLiteral(" - ") + zolt_texts::textFor(texts, znach));
 }
 
 } // namespace
@@ -148,7 +148,7 @@ void zolt::fillLiveView()
     // Device settings.
     for (const KeyLabel &dip : dipSwitches(ui)) {
         onValue(dip.key, [label = dip.label](const QString &znach) {
-            zolt_view::showPicture(label, isSet(znach) ? picture::dipOn : picture::dipOff);
+            view_updates::showPicture(label, isSet(znach) ? picture::dipOn : picture::dipOff);
         });
     }
     onValue("0016", [this](const QString &znach) { double_mode = isSet(znach); });
@@ -160,24 +160,24 @@ void zolt::fillLiveView()
     });
     for (const Display &display : displays(ui)) {
         onValue(display.key, [display](const QString &znach) {
-            zolt_view::showText(display.label, displayText(znach, display.format));
+            view_updates::showText(display.label, displayText(znach, display.format));
         });
     }
 
     // Inputs and operating supplies.
     for (const KeyLabel &header : sourceHeaders(ui)) {
         onValue(header.key, [label = header.label](const QString &znach) {
-            zolt_view::showStyle(label, isSet(znach) ? redHeader : greenHeader);
+            view_updates::showStyle(label, isSet(znach) ? redHeader : greenHeader);
         });
     }
     for (const SupplyDisplay &supply : supplyDisplays(ui)) {
         onValue(supply.key, [supply](const QString &znach) {
-            zolt_view::showStyle(supply.display, isSet(znach) ? supply.fault : supply.normal);
+            view_updates::showStyle(supply.display, isSet(znach) ? supply.fault : supply.normal);
         });
     }
     for (const KeyLabel &lamp : errorLamps(ui)) {
         onValue(lamp.key, [label = lamp.label](const QString &znach) {
-            zolt_view::showPicture(label, errorLampPicture(znach));
+            view_updates::showPicture(label, errorLampPicture(znach));
         });
     }
     for (const PhaseLamp &phase : phaseLamps(ui)) {
@@ -189,13 +189,13 @@ void zolt::fillLiveView()
                 flag = 0;
             if (isSet(znach))
                 flag = 1;
-            zolt_view::showPicture(phase.lamp, errorLampPicture(znach));
+            view_updates::showPicture(phase.lamp, errorLampPicture(znach));
         });
     }
 
     for (const KeyLabel &lamp : discreteLamps(ui)) {
         onValue(lamp.key, [label = lamp.label](const QString &znach) {
-            zolt_view::showPicture(label, signalLampPicture(znach));
+            view_updates::showPicture(label, signalLampPicture(znach));
         });
     }
 
@@ -203,7 +203,7 @@ void zolt::fillLiveView()
     // lamps show no data and nothing else of them changes.
     const auto heldBySupplyWait = [this](QLabel *diagramLamp) {
         if (supply_wait)
-            zolt_view::showPicture(diagramLamp, picture::noData);
+            view_updates::showPicture(diagramLamp, picture::noData);
         return supply_wait;
     };
     for (const SwitchingDevice &device : switchingDevices(ui)) {
@@ -211,23 +211,23 @@ void zolt::fillLiveView()
             if (heldBySupplyWait(device.diagramLamp))
                 return;
             const bool on = isSet(znach);
-            zolt_view::showPicture(device.diagramLamp, signalLampPicture(znach));
-            zolt_view::showPicture(device.pageLamp, signalLampPicture(znach));
-            zolt_view::showPicture(device.device, on ? device.closedPicture : device.openPicture);
-            zolt_view::showStyle(device.frame, on ? closedFrame : openFrame);
+            view_updates::showPicture(device.diagramLamp, signalLampPicture(znach));
+            view_updates::showPicture(device.pageLamp, signalLampPicture(znach));
+            view_updates::showPicture(device.device, on ? device.closedPicture : device.openPicture);
+            view_updates::showStyle(device.frame, on ? closedFrame : openFrame);
         });
     }
     for (const DeviceSignal &signal : deviceSignals(ui)) {
         onValue(signal.key, [heldBySupplyWait, signal](const QString &znach) {
             if (heldBySupplyWait(signal.diagramLamp))
                 return;
-            zolt_view::showPicture(signal.diagramLamp, alarmLampPicture(znach));
-            zolt_view::showPicture(signal.pageLamp, alarmLampPicture(znach));
+            view_updates::showPicture(signal.diagramLamp, alarmLampPicture(znach));
+            view_updates::showPicture(signal.pageLamp, alarmLampPicture(znach));
         });
     }
     for (const KeyLabel &lamp : feedbackLamps(ui)) {
         onValue(lamp.key, [label = lamp.label](const QString &znach) {
-            zolt_view::showPicture(label, alarmLampPicture(znach));
+            view_updates::showPicture(label, alarmLampPicture(znach));
         });
     }
     for (const StateLabels &state : deviceStates(ui)) {
@@ -239,46 +239,46 @@ void zolt::fillLiveView()
     // Loads, operating supply and feedback.
     for (const LoadLabels &load : loads(ui)) {
         onValue(load.key, [this, load](const QString &znach) {
-            zolt_view::showPicture(load.fault, isSet(znach) ? QString() : picture::loadFault);
-            zolt_view::showText(load.number, znach);
-            zolt_view::showText(load.words, getStateLogs(znach.toInt(), false, type_code, load.key));
+            view_updates::showPicture(load.fault, isSet(znach) ? QString() : picture::loadFault);
+            view_updates::showText(load.number, znach);
+            view_updates::showText(load.words, getStateLogs(znach.toInt(), false, type_code, load.key));
         });
     }
     for (const KeyLabel &counter : singleShotCounters(ui)) {
         onValue(counter.key, [this, label = counter.label](const QString &znach) {
             const int limit = double_mode ? 2 : 1;
-            zolt_view::showPicture(label, znach.toInt() >= limit ? picture::error : picture::signalOff);
+            view_updates::showPicture(label, znach.toInt() >= limit ? picture::error : picture::signalOff);
         });
     }
     onValue("0C10", [this, state = supplyState(ui)](const QString &znach) {
         showStateNumberAndWords(state, znach, supply_state_texts);
     });
     onValue("0C20", [this](const QString &znach) {
-        zolt_view::showPicture(ui->label_91, isSet(znach) ? picture::noError : picture::signalOff);
+        view_updates::showPicture(ui->label_91, isSet(znach) ? picture::noError : picture::signalOff);
     });
 
     // Relays.
     for (const Relay &relay : relays(ui)) {
         onValue(relay.key, [relay](const QString &znach) {
-            zolt_view::showPicture(relay.lamp, signalLampPicture(znach));
-            zolt_view::showPicture(relay.line, isSet(znach) ? relay.closedPicture : relay.openPicture);
+            view_updates::showPicture(relay.lamp, signalLampPicture(znach));
+            view_updates::showPicture(relay.line, isSet(znach) ? relay.closedPicture : relay.openPicture);
         });
     }
     // The generator model drives its generator from the section relay; the diagram lamp of the
     // section shows it.
     live_handlers["0A84"] = [this, sectionRelay = live_handlers.value("0A84")](const QString &znach) {
         if (type_code == generatorModel)
-            zolt_view::showPicture(ui->img_11, signalLampPicture(znach));
+            view_updates::showPicture(ui->img_11, signalLampPicture(znach));
         else
             sectionRelay(znach);
     };
     // The alarm relay is on while all is well.
     onValue("0A8C", [this](const QString &znach) {
         if (isSet(znach)) {
-            zolt_view::showPicture(ui->label_93, picture::noError);
+            view_updates::showPicture(ui->label_93, picture::noError);
             stopBlink(true);
         } else {
-            zolt_view::showPicture(ui->label_93, picture::error);
+            view_updates::showPicture(ui->label_93, picture::error);
             startBlink();
         }
     });
@@ -318,5 +318,5 @@ void zolt::recolourPhaseDisplays()
 {
     const auto displays = phaseDisplays(ui);
     for (size_t group = 0; group < displays.size(); ++group)
-        zolt_view::showStyle(displays[group], phase_error_flags[group] == 1 ? redDisplay : greenDisplay);
+        view_updates::showStyle(displays[group], phase_error_flags[group] == 1 ? redDisplay : greenDisplay);
 }

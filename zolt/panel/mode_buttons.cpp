@@ -57,26 +57,26 @@ void zolt::markMode(int mode)
         return;
     const auto controls = modeControls(ui);
     for (int m = 0; m < int(controls.size()); ++m) {
-        zolt_view::showPicture(controls[m].lamp, m == mode ? modeLampOn : modeLampOff);
-        zolt_view::showStyle(controls[m].button, mode_button_styles.value(m == mode ? 0 : 1));
+        view_updates::showPicture(controls[m].lamp, m == mode ? modeLampOn : modeLampOff);
+        view_updates::showStyle(controls[m].button, mode_button_styles.value(m == mode ? 0 : 1));
     }
 }
 
 void zolt::showModesUnknown()
 {
     for (const ModeControls &control : modeControls(ui)) {
-        zolt_view::showPicture(control.lamp, QStringLiteral(":images/off.png"));
-        zolt_view::showStyle(control.button, mode_button_styles.value(1));
+        view_updates::showPicture(control.lamp, QStringLiteral(":images/off.png"));
+        view_updates::showStyle(control.button, mode_button_styles.value(1));
     }
 }
 
 void zolt::timer_avaria()
 {
     if (blink_phase == 0) {
-        zolt_view::showPicture(ui->label_30, QStringLiteral(":/images/errors.png"));
+        view_updates::showPicture(ui->label_30, QStringLiteral(":/images/errors.png"));
         blink_phase = 1;
     } else {
-        zolt_view::showPicture(ui->label_30, QStringLiteral(":/images/off2.png"));
+        view_updates::showPicture(ui->label_30, QStringLiteral(":/images/off2.png"));
         blink_phase = 0;
     }
 }
@@ -93,5 +93,5 @@ void zolt::stopBlink(bool lampOff)
 {
     blink_timer->stop();
     if (lampOff)
-        zolt_view::showPicture(ui->label_30, QStringLiteral(":images/off2.png"));
+        view_updates::showPicture(ui->label_30, QStringLiteral(":images/off2.png"));
 }

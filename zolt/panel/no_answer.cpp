@@ -34,14 +34,14 @@ void zolt::fillNoDataView()
         addStep(no_data_handlers, key, std::move(step));
     };
     const auto showsNoData = [&onNoData](const QString &key, QLabel *lamp) {
-        onNoData(key, [lamp] { zolt_view::showPicture(lamp, picture::noData); });
+        onNoData(key, [lamp] { view_updates::showPicture(lamp, picture::noData); });
     };
     const auto showsText = [&onNoData](const QString &key, QLabel *label) {
-        onNoData(key, [label] { zolt_view::showText(label, noDataText); });
+        onNoData(key, [label] { view_updates::showText(label, noDataText); });
     };
 
     for (const KeyLabel &dip : dipSwitches(ui))
-        onNoData(dip.key, [label = dip.label] { zolt_view::showPicture(label, picture::dipOff); });
+        onNoData(dip.key, [label = dip.label] { view_updates::showPicture(label, picture::dipOff); });
     for (const Display &display : displays(ui))
         showsText(display.key, display.label);
     for (const KeyLabel &lamp : errorLampsWithoutData(ui))
@@ -54,8 +54,8 @@ void zolt::fillNoDataView()
         showsNoData(device.key, device.diagramLamp);
         showsNoData(device.key, device.pageLamp);
         onNoData(device.key, [device] {
-            zolt_view::showPicture(device.device, device.openPicture);
-            zolt_view::showStyle(device.frame, openFrame);
+            view_updates::showPicture(device.device, device.openPicture);
+            view_updates::showStyle(device.frame, openFrame);
         });
     }
     for (const DeviceSignal &signal : deviceSignals(ui)) {
@@ -73,12 +73,12 @@ void zolt::fillNoDataView()
     // The section relay's widgets are reset on every model.
     for (const Relay &relay : relays(ui)) {
         showsNoData(relay.key, relay.lamp);
-        onNoData(relay.key, [relay] { zolt_view::showPicture(relay.line, relay.openPicture); });
+        onNoData(relay.key, [relay] { view_updates::showPicture(relay.line, relay.openPicture); });
     }
     // A lost alarm relay stops the blink where it stands.
     onNoData("0A8C", [this] {
         stopBlink(false);
-        zolt_view::showPicture(ui->label_93, picture::noData);
+        view_updates::showPicture(ui->label_93, picture::noData);
     });
 
     onNoData("1000", [this] { showModesUnknown(); });
