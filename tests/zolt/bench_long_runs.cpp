@@ -121,17 +121,23 @@ void polling(int passes)
 
     const int settle = qMin(20, qMax(1, passes / 5));
     const int step = qMax(1, passes / 10);
-    // Every page in turn, so that each one's repaint runs through the passes.
+    // A page a pass, so that each one's repaint runs through the run, and all have been shown
+    // before the start is measured.
+    // Stalled once a minute goes by without a pass.
     const auto runTo = [&](int pass) {
-        const bool reached = runUntil(
-            [&] {
-                pages->setCurrentIndex((passStarts / 100) % 4);
-                return passStarts > pass;
-            },
-            60000);
-        // The device's own record of requests would grow with the run and count as ours.
-        device.clearRequests();
-        return reached;
+        for (;;) {
+            const int before = passStarts;
+            const bool reached = runUntil(
+                [&] {
+                    pages->setCurrentIndex(passStarts % pages->count());
+                    return passStarts > pass;
+                },
+                60000);
+            // The device's own record of requests would grow with the run and count as ours.
+            device.clearRequests();
+            if (reached || passStarts == before)
+                return reached;
+        }
     };
     if (!runTo(settle)) {
         std::printf("polling stalled before pass %d\n", settle);
