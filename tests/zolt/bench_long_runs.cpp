@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <malloc.h>
+
 namespace {
 
 long residentKb()
@@ -48,6 +50,14 @@ QStringList threadNames()
             names << QString::fromUtf8(comm.readAll().trimmed());
     }
     return names;
+}
+
+// What the program holds from malloc, in all arenas: RSS also keeps what freed memory leaves
+// behind, and every thread that allocates gets an arena of its own.
+long heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 }
 
 int threadCount()
@@ -144,7 +154,9 @@ void polling(int passes)
         return;
     }
     const long startKb = residentKb();
-    std::printf("pass %6d: RSS %7ld kB, threads %s (start)\n", settle, startKb, threadSummary().constData());
+    const long startHeapKb = heapInUseKb();
+    std::printf("pass %6d: RSS %7ld kB, heap %7ld kB, threads %s (start)\n", settle, startKb, startHeapKb,
+                threadSummary().constData());
     QElapsedTimer wall;
     wall.start();
     for (int pass = qMin(passes, settle + step - settle % step); pass > settle;
@@ -153,17 +165,19 @@ void polling(int passes)
             std::printf("polling stalled before pass %d\n", pass);
             return;
         }
-        std::printf("pass %6d: RSS %7ld kB, threads %d, %.3f passes/s\n", pass, residentKb(), threadCount(),
+        std::printf("pass %6d: RSS %7ld kB, heap %7ld kB, threads %d, %.3f passes/s\n", pass, residentKb(),
+                    heapInUseKb(), threadCount(),
                     (passStarts - 1 - settle) * 1000.0 / wall.elapsed());
-        std::fflush(stdout);
     }
     const double rate = (passStarts - 1 - settle) * 1000.0 / wall.elapsed();
     const long endKb = residentKb();
+    const long endHeapKb = heapInUseKb();
     panel.button("btn_disconn")->click();
     runUntil([&] { return zolt_test::portFree(device.portName()); }, 10000);
-    std::printf("end: RSS %ld kB -> %ld kB (%+ld kB), %.3f passes/s; threads %d before CONNECT, %s after "
-                "DISCONNECT\n",
-                startKb, endKb, endKb - startKb, rate, threadsBefore, settledThreads(threadsBefore).constData());
+    std::printf("end: RSS %ld kB -> %ld kB (%+ld kB), heap %ld kB -> %ld kB (%+ld kB), %.3f passes/s; "
+                "threads %d before CONNECT, %s after DISCONNECT\n",
+                startKb, endKb, endKb - startKb, startHeapKb, endHeapKb, endHeapKb - startHeapKb, rate,
+                threadsBefore, settledThreads(threadsBefore).constData());
 }
 
 bool dvkConnected(const dvk &panel)
@@ -182,6 +196,7 @@ bool cycles(const char *name, int count, const QString &portName, QWidget &panel
     const int threadsBefore = threadCount();
     const int settle = qMin(20, qMax(1, count / 5));
     long startKb = residentKb();
+    long startHeapKb = heapInUseKb();
     QElapsedTimer wall;
     wall.start();
     for (int cycle = 1; cycle <= count; ++cycle) {
@@ -197,15 +212,18 @@ bool cycles(const char *name, int count, const QString &portName, QWidget &panel
         }
         if (cycle == settle) {
             startKb = residentKb();
-            std::printf("cycle %5d: RSS %7ld kB (start)\n", cycle, startKb);
+            startHeapKb = heapInUseKb();
+            std::printf("cycle %5d: RSS %7ld kB, heap %7ld kB (start)\n", cycle, startKb, startHeapKb);
             wall.restart();
         }
     }
     const long endKb = residentKb();
-    std::printf("end: RSS %ld kB -> %ld kB (%+ld kB), %.1f ms per cycle, message boxes %d; threads %d before, "
-                "%s after\n",
-                startKb, endKb, endKb - startKb, double(wall.elapsed()) / qMax(1, count - settle),
-                int(boxes.seen.size()), threadsBefore, settledThreads(threadsBefore).constData());
+    const long endHeapKb = heapInUseKb();
+    std::printf("end: RSS %ld kB -> %ld kB (%+ld kB), heap %ld kB -> %ld kB (%+ld kB), %.1f ms per cycle, "
+                "message boxes %d; threads %d before, %s after\n",
+                startKb, endKb, endKb - startKb, startHeapKb, endHeapKb, endHeapKb - startHeapKb,
+                double(wall.elapsed()) / qMax(1, count - settle), int(boxes.seen.size()), threadsBefore,
+                settledThreads(threadsBefore).constData());
     return true;
 }
 
@@ -245,6 +263,8 @@ void dvkCycles(int count)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Each figure as it comes, also into a file: the run takes hours.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCommandLineParser options;
     options.addOption({"passes", "Polling passes of the transfer-switch panel.", "N", "10000"});
     options.addOption({"cycles", "CONNECT/DISCONNECT cycles of each panel.", "N", "1000"});
