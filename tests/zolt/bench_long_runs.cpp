@@ -132,8 +132,7 @@ void polling(int passes)
     const int settle = qMin(20, qMax(1, passes / 5));
     const int step = qMax(1, passes / 10);
     // A page a pass, so that each one's repaint runs through the run, and all have been shown
-    // before the start is measured.
-    // Stalled once a minute goes by without a pass.
+    // before the start is measured. Stalled once a minute goes by without a pass.
     const auto runTo = [&](int pass) {
         for (;;) {
             const int before = passStarts;
@@ -187,8 +186,8 @@ bool dvkConnected(const dvk &panel)
 }
 
 // CONNECT, the worker's "ok" (the connected layout), DISCONNECT, its "off" (the port let go), over
-// and over. Returns false at the first cycle that does not complete.
-bool cycles(const char *name, int count, const QString &portName, QWidget &panel,
+// and over, until a cycle does not complete.
+void cycles(const char *name, int count, const QString &portName, QWidget &panel,
             const std::function<bool()> &connected)
 {
     std::printf("== %s: %d CONNECT/DISCONNECT cycles\n", name, count);
@@ -203,12 +202,12 @@ bool cycles(const char *name, int count, const QString &portName, QWidget &panel
         panel.findChild<QPushButton *>("btn_conn")->click();
         if (!runUntil(connected, 10000)) {
             std::printf("cycle %d: no \"ok\"\n", cycle);
-            return false;
+            return;
         }
         panel.findChild<QPushButton *>("btn_disconn")->click();
         if (!runUntil([&] { return zolt_test::portFree(portName); }, 10000)) {
             std::printf("cycle %d: port still held\n", cycle);
-            return false;
+            return;
         }
         if (cycle == settle) {
             startKb = residentKb();
@@ -224,7 +223,6 @@ bool cycles(const char *name, int count, const QString &portName, QWidget &panel
                 startKb, endKb, endKb - startKb, startHeapKb, endHeapKb, endHeapKb - startHeapKb,
                 double(wall.elapsed()) / qMax(1, count - settle), int(boxes.seen.size()), threadsBefore,
                 settledThreads(threadsBefore).constData());
-    return true;
 }
 
 void zoltCycles(int count)
