@@ -10,8 +10,9 @@
 //
 // The log files go where the program puts them, beside this executable. Standard output, a line
 // each: "polling" once connected, "logging" once the chosen logs are on, "ended" once the event loop
-// has ended, then "port free" or "port held", "exchange <line>" for each line the exchange log showed
-// while its file was on, "logger <key> = <value>" for each value the logger table showed, and "done".
+// has ended, then "port free" or "port held", "worker threads <count>" still running, "exchange
+// <line>" for each line the exchange log showed while its file was on, "logger <key> = <value>" for
+// each value the logger table showed, and "done".
 
 #include "shell/port_scan.h"
 #include "shell/prod_tervak.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSerialPort>
@@ -76,6 +79,19 @@ void showPageOf(QTabWidget *pages, QWidget *widget)
             pages->setCurrentWidget(w);
             return;
         }
+}
+
+// Threads of the process that a QThread started: a worker's thread carries that name.
+int qthreadsRunning()
+{
+    int count = 0;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QThread")
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -183,6 +199,7 @@ int main(int argc, char **argv)
     QSerialPort port(portName);
     say(port.open(QIODevice::ReadWrite) ? "port free" : "port held");
     port.close();
+    say(QStringLiteral("worker threads %1").arg(qthreadsRunning()));
     for (const QString &line : exchangeShown)
         say("exchange " + line);
     for (const QString &value : loggerShown)

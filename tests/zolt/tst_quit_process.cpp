@@ -151,8 +151,8 @@ void tst_quit_process::quitting()
     process.write("quit\n");
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("ended") || process.state() == QProcess::NotRunning, quitBoundMs);
     const int requestsAtEnd = device.requestCount();
+    const qint64 endedMs = quitting.elapsed();
     QVERIFY2(process.waitForFinished(quitBoundMs), "the driver did not end");
-    const qint64 quitMs = quitting.elapsed();
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
@@ -161,6 +161,7 @@ void tst_quit_process::quitting()
 
     // Its worker had stopped and let the port go when the event loop ended, and nothing came after.
     QVERIFY(output.contains("port free"));
+    QVERIFY(output.contains("worker threads 0"));
     QTest::qWait(300);
     QCOMPARE(device.requestCount(), requestsAtEnd);
     QVERIFY(portFree(device.portName()));
@@ -182,7 +183,7 @@ void tst_quit_process::quitting()
             expected << QString(line).replace(" = Н/Д", " = Нет ответа");
         QCOMPARE(logLines(loggerFolder), expected);
     }
-    qInfo("ended %lld ms after the quit; %d exchange-log and %d logger lines shown", quitMs,
+    qInfo("event loop ended within %lld ms of the quit; %d exchange-log and %d logger lines shown", endedMs,
           int(exchangeShown.size()), int(loggerShown.size()));
     if (mode == "poll") {
         QVERIFY(logLines(exchangeFolder).isEmpty());
