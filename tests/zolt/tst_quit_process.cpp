@@ -157,7 +157,9 @@ void tst_quit_process::quitting()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QTRY_VERIFY(output.contains("done"));
-    QVERIFY2(!errors.contains("QThread: Destroyed"), qPrintable(errors));
+    // A thread destroyed while running, or a sanitizer's finding in a sanitizer build.
+    for (const char *fault : {"QThread: Destroyed", "runtime error", "Sanitizer"})
+        QVERIFY2(!errors.contains(fault), qPrintable(errors));
 
     // Its worker had stopped and let the port go when the event loop ended, and nothing came after.
     QVERIFY(output.contains("port free"));
