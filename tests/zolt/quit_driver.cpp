@@ -1,7 +1,8 @@
 // The program as a user runs it, for a test that watches it from outside: the main window opens the
 // transfer-switch panel of model "0202" from its menu, the panel connects to the given port and, by
-// mode, polls only, writes the exchange-log file, runs the logger, or both. On "quit" from standard
-// input the application is ended as a user ends it; then the driver tells what the panel showed.
+// mode, polls only, writes the exchange-log file, runs the logger on registers 018A and 028A, or
+// both. On "quit" from standard input the application is ended as a user ends it; then the driver
+// tells what the panel showed.
 //
 //   quit_driver PORT MODE [WAY]
 //     MODE  poll | exchange | logger | both
