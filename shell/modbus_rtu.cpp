@@ -110,11 +110,6 @@ QString crcText(const QString &requestText)
     return hex(crc16(QByteArray::fromHex(requestText.left(12).toLatin1())), 4);
 }
 
-Request makeRequest(int deviceAddress, const QString &function, const QString &registerCode, quint16 dataWord)
-{
-    return requestOf(requestText(deviceAddress, function, registerCode, dataWord));
-}
-
 Request requestOf(const QString &requestText)
 {
     return {requestText, QByteArray::fromHex(requestText.toLatin1())};

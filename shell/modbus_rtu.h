@@ -36,7 +36,6 @@ struct Request
     QString text;
     QByteArray frame;
 };
-Request makeRequest(int deviceAddress, const QString &function, const QString &registerCode, quint16 dataWord);
 Request requestOf(const QString &requestText);
 
 // True when the last two bytes are the CRC of the bytes before them, low byte first.

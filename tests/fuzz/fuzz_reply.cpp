@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const modbus_rtu::ReplyShape shape = orException ? modbus_rtu::readOrException(registers, 2)
                                                      : modbus_rtu::lengthIs(modbus_rtu::readReplyLength(registers));
     const qint64 firstWaitMs = modbus_rtu::effectiveFirstWaitMs(firstWait);
-    const modbus_rtu::Request request = modbus_rtu::makeRequest(1, "03", "0012", quint16(registers));
+    const modbus_rtu::Request request = modbus_rtu::requestOf(modbus_rtu::requestText(1, "03", "0012", quint16(registers)));
 
     const auto judge = [&](const std::optional<QByteArray> &reply, const QByteArray &deliveredHere, qint64 spent) {
         check(spent <= 2 * firstWaitMs, "a collection never outlasts twice its first wait");

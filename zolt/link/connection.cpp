@@ -8,8 +8,9 @@
 #include "shell/version_title.h"
 #include "shell/worker_pair.h"
 #include "ui_zolt.h"
-#include "zolt/link/real_zolt.h"
 #include "shell/view_updates.h"
+#include "zolt/link/real_zolt.h"
+#include "zolt/panel/register_widgets.h"
 #include "zolt/panel/zolt.h"
 
 #include <QCoreApplication>
@@ -193,11 +194,11 @@ void zolt::commit_vershion_zolt(QString addr, QString per)
         settings_file::writeGuiMark();
     } else if (addr == "0C20") {
         if (per.toUInt(nullptr, 16) != 0) {
-            view_updates::showPicture(ui->label_91, QStringLiteral(":/images/on.png"));
+            view_updates::showPicture(ui->label_91, zolt_widgets::picture::noError);
             supply_wait = false;
             supply_state = 1;
         } else {
-            view_updates::showPicture(ui->label_91, QStringLiteral(":/images/off2.png"));
+            view_updates::showPicture(ui->label_91, zolt_widgets::picture::signalOff);
             supply_wait = true;
         }
     }

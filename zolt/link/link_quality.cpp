@@ -4,6 +4,7 @@
 #include "shell/view_updates.h"
 #include "ui_zolt.h"
 #include "zolt/panel/event_rows.h"
+#include "zolt/panel/register_widgets.h"
 #include "zolt/panel/zolt.h"
 
 namespace {
@@ -19,7 +20,7 @@ void zolt::vivod_status_bar(int)
     if (link_counter > 0) {
         --link_counter;
     } else {
-        view_updates::showPicture(ui->label_87, QStringLiteral(":/images/errors.png"));
+        view_updates::showPicture(ui->label_87, zolt_widgets::picture::error);
         link_counter = 0;
         if (!link_lost) {
             event_rows::appendFramedEvent(ui->lst_1, QStringLiteral("Связь потеряна"), Qt::red);
@@ -36,7 +37,7 @@ void zolt::vivod_status_bar1(int)
     if (fromReplacedWorker())
         return;
     if (link_counter >= goodLink) {
-        view_updates::showPicture(ui->label_87, QStringLiteral(":/images/on.png"));
+        view_updates::showPicture(ui->label_87, zolt_widgets::picture::noError);
         link_counter = goodLink;
         if (link_lost) {
             event_rows::appendFramedEvent(ui->lst_1, QStringLiteral("Связь восстановлена"), Qt::green);

@@ -83,11 +83,6 @@ const std::array<ContactorSignal, 9> contactorSignals{{{"0B11", true},
 // The reply counter of a device that answered every block of a pass once more.
 constexpr int repliesPerPass = 36;
 
-bool isSet(const QString &znach)
-{
-    return znach != QLatin1String("0");
-}
-
 // A loss is noted while its return is not, and a return only after its loss was written.
 void noteChange(bool set, int &pending, bool alarmShown)
 {

@@ -18,12 +18,6 @@ const QString redHeader = QStringLiteral("background-color:#B22222;");
 const QString greenDisplay = QStringLiteral("background-color:#6B8E23;color:#8B0000;");
 const QString redDisplay = QStringLiteral("background-color:#B22222;color:#fff;");
 
-// The device reports flags as numbers; anything but "0" is set.
-bool isSet(const QString &znach)
-{
-    return znach != QLatin1String("0");
-}
-
 const QString &errorLampPicture(const QString &znach)
 {
     return isSet(znach) ? picture::error : picture::noError;

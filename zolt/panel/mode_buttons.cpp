@@ -1,8 +1,9 @@
 // The seven mode buttons and the alarm blink of the transfer-switch panel.
 
+#include "shell/view_updates.h"
 #include "ui_zolt.h"
 #include "zolt/link/real_zolt.h"
-#include "shell/view_updates.h"
+#include "zolt/panel/register_widgets.h"
 #include "zolt/panel/zolt.h"
 
 #include <QTimer>
@@ -30,7 +31,6 @@ std::array<ModeControls, 7> modeControls(Ui_zolt *ui)
 }
 
 const QString modeLampOn = QStringLiteral(":images/on_blue.png");
-const QString modeLampOff = QStringLiteral(":images/off2.png");
 
 } // namespace
 
@@ -57,7 +57,7 @@ void zolt::markMode(int mode)
         return;
     const auto controls = modeControls(ui);
     for (int m = 0; m < int(controls.size()); ++m) {
-        view_updates::showPicture(controls[m].lamp, m == mode ? modeLampOn : modeLampOff);
+        view_updates::showPicture(controls[m].lamp, m == mode ? modeLampOn : zolt_widgets::picture::signalOff);
         view_updates::showStyle(controls[m].button, mode_button_styles.value(m == mode ? 0 : 1));
     }
 }
@@ -65,7 +65,7 @@ void zolt::markMode(int mode)
 void zolt::showModesUnknown()
 {
     for (const ModeControls &control : modeControls(ui)) {
-        view_updates::showPicture(control.lamp, QStringLiteral(":images/off.png"));
+        view_updates::showPicture(control.lamp, zolt_widgets::picture::noData);
         view_updates::showStyle(control.button, mode_button_styles.value(1));
     }
 }
@@ -73,10 +73,10 @@ void zolt::showModesUnknown()
 void zolt::timer_avaria()
 {
     if (blink_phase == 0) {
-        view_updates::showPicture(ui->label_30, QStringLiteral(":/images/errors.png"));
+        view_updates::showPicture(ui->label_30, zolt_widgets::picture::error);
         blink_phase = 1;
     } else {
-        view_updates::showPicture(ui->label_30, QStringLiteral(":/images/off2.png"));
+        view_updates::showPicture(ui->label_30, zolt_widgets::picture::signalOff);
         blink_phase = 0;
     }
 }
@@ -93,5 +93,5 @@ void zolt::stopBlink(bool lampOff)
 {
     blink_timer->stop();
     if (lampOff)
-        view_updates::showPicture(ui->label_30, QStringLiteral(":images/off2.png"));
+        view_updates::showPicture(ui->label_30, zolt_widgets::picture::signalOff);
 }

@@ -32,6 +32,12 @@ inline const QString sectionClosed = QStringLiteral(":/images/horizontal_zam.png
 inline const QString loadFault = QStringLiteral(":/images/errors_nagruzka.png");
 } // namespace picture
 
+// The device reports flags as numbers; anything but "0" is set.
+inline bool isSet(const QString &znach)
+{
+    return znach != QLatin1String("0");
+}
+
 inline const QString noDataText = QStringLiteral("Н/Д");
 inline const QString openFrame = QStringLiteral("border:1px dotted #fff;");
 inline const QString closedFrame = QStringLiteral("border:3px solid #6B8E23;");
